@@ -1,0 +1,24 @@
+#include "base/HostMessage.h"
+
+#include "OrvCom.h"
+#include "OrvUtils.h"
+#include "base/Log.h"
+
+namespace {
+
+constexpr LogModule kLogModule = LogModule::kHostMessage;
+
+// The host's number for its connection to the framework.
+constexpr int kServerFd = 0;
+
+}  // namespace
+
+void sendHostMessage(MessageId id, void* payload) {
+    HUX_LOGD("sending unsolicited message. fd:%d type:%s (%d)", kServerFd,
+             OrvUtils::getOrvMsgStr(id), id);
+    if (payload) {
+        OrvCom::sendUnsolicitedMsgServer(id, payload);
+    } else {
+        OrvCom::sendUnsolicitedMsg(kServerFd, id);
+    }
+}

@@ -1,0 +1,124 @@
+#include "support/NetworkTest.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sched.h>
+
+namespace {
+
+// Addresses are usable at once, and a reply may come in on any link.
+constexpr const char* kKernelSettings = R"(
+    for scope in all default; do
+        echo 0 > /proc/sys/net/ipv4/conf/$scope/rp_filter
+        echo 0 > /proc/sys/net/ipv6/conf/$scope/accept_dad
+    done
+    ip link set lo up
+)";
+
+constexpr const char* kInternetSide = R"(
+    ip -batch - <<END
+        address add 203.0.113.1/32 dev lo
+        address add 2001:db8:ffff::1/128 dev lo
+        address add 192.0.2.1/24 dev ap0
+        address add 2001:db8:1::1/64 dev ap0 nodad
+        address add 198.51.100.1/24 dev cell0
+        address add 2001:db8:2::1/64 dev cell0 nodad
+        link set ap0 up
+        link set cell0 up
+END
+)";
+
+constexpr const char* kPhoneSide = R"(
+    ip -batch - <<END
+        address add 192.0.2.2/24 dev wlan0
+        address add 198.51.100.2/24 dev rmnet0
+        link set wlan0 up
+        link set rmnet0 up
+        route add default via 198.51.100.1
+        route add default via 192.0.2.1 table 100
+        rule add fwmark 100/0xffff table 100
+END
+    ip -6 -batch - <<END
+        address add 2001:db8:1::2/64 dev wlan0 nodad
+        address add 2001:db8:2::2/64 dev rmnet0 nodad
+        route add default via 2001:db8:2::1
+        route add default via 2001:db8:1::1 table 100
+        rule add fwmark 100/0xffff table 100
+END
+)";
+
+UniqueFd currentNamespace() {
+    return UniqueFd(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
+}
+
+const sockaddr* asSockaddr(const BrelVeshSockAddrUnion& address) {
+    return reinterpret_cast<const sockaddr*>(&address);
+}
+
+}  // namespace
+
+void NetworkTest::SetUp() {
+    if (!isIsolated()) {
+        const char* why = "this machine does not allow private user and network namespaces";
+        const char* ci = std::getenv("CI");
+        if (ci && std::string_view(ci) == "true") FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    mPhone = currentNamespace();
+    ASSERT_EQ(unshare(CLONE_NEWNET), 0);
+    mInternet = currentNamespace();
+    ASSERT_EQ(setns(mPhone.get(), CLONE_NEWNET), 0);
+    buildLinks();
+    standin::addNetwork(standin::Host::kWifiNetwork, {.mark = kWifiNetId, .dnsServer = kServer});
+    standin::addNetwork(standin::Host::kCellNetwork, {.mark = kCellNetId, .dnsServer = kServer});
+}
+
+void NetworkTest::buildLinks() const {
+    const std::string internet =
+        "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(mInternet.get());
+    shell(kKernelSettings);
+    onInternet([] { shell(kKernelSettings); });
+    shell("ip link add wlan0 type veth peer name ap0 netns " + internet);
+    shell("ip link add rmnet0 type veth peer name cell0 netns " + internet);
+    onInternet([] { shell(kInternetSide); });
+    shell(kPhoneSide);
+}
+
+void NetworkTest::shell(const std::string& commands) {
+    const std::string script = "set -e; PATH=$PATH:/usr/sbin:/sbin\n" + commands;
+    EXPECT_EQ(std::system(script.c_str()), 0) << commands;
+}
+
+void NetworkTest::onInternet(const std::function<void()>& work) const {
+    ASSERT_EQ(setns(mInternet.get(), CLONE_NEWNET), 0);
+    work();
+    ASSERT_EQ(setns(mPhone.get(), CLONE_NEWNET), 0);
+}
+
+BrelVeshSockAddrUnion NetworkTest::addressOf(const char* text, uint16_t port) {
+    const int family = std::strchr(text, ':') ? AF_INET6 : AF_INET;
+    in6_addr bytes{};
+    EXPECT_EQ(inet_pton(family, text, &bytes), 1) << text;
+    BrelVeshSockAddrUnion address;
+    BrelSetupVeshSockAddr(address, family, &bytes, htons(port));
+    return address;
+}
+
+UniqueFd NetworkTest::listenOn(const char* address, uint16_t port) const {
+    const BrelVeshSockAddrUnion local = addressOf(address, port);
+    UniqueFd fd;
+    onInternet([&] { fd.reset(socket(local.family(), SOCK_STREAM | SOCK_CLOEXEC, 0)); });
+    const int on = 1;
+    setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    EXPECT_EQ(bind(fd.get(), asSockaddr(local), sizeof local), 0) << std::strerror(errno);
+    EXPECT_EQ(listen(fd.get(), SOMAXCONN), 0);
+    return fd;
+}
+
+UniqueFd NetworkTest::connectTo(const char* address, uint16_t port, uint32_t mark) {
+    const BrelVeshSockAddrUnion remote = addressOf(address, port);
+    UniqueFd fd(socket(remote.family(), SOCK_STREAM | SOCK_CLOEXEC, 0));
+    EXPECT_EQ(setsockopt(fd.get(), SOL_SOCKET, SO_MARK, &mark, sizeof mark), 0);
+    EXPECT_EQ(connect(fd.get(), asSockaddr(remote), sizeof remote), 0) << std::strerror(errno);
+    return fd;
+}

@@ -1,0 +1,5 @@
+#include "support/TestRunner.h"
+
+int main(int argc, char** argv) {
+    return runEachTestAlone(argc, argv, runTest);
+}
