@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "base/BrelVeshSockAddrUnion.h"
+#include "base/Export.h"
+#include "transport/SocketIdentifier.h"
+
+class BrelByteCounter;
+class HuxConfigParameters;
+class TQSampling;
+struct tcp_info;
+
+// What one poll shows of one socket. Only a socket that is receiving and not sending tells
+// anything.
+struct TqSample {
+    enum OrvTqeSampleResultType : uint32_t { INVALID, BAD, GOOD };
+
+    OrvTqeSampleResultType result = INVALID;
+};
+
+// A socket's latest samples, and what they amount to.
+struct TqRecord {
+    enum Result : uint32_t { INCONCLUSIVE, BAD, GOOD };
+
+    Result result = INCONCLUSIVE;
+    bool polled = false;            // seen in the current poll
+    std::vector<TqSample> samples;  // the oldest first
+};
+
+// One client's judge of transport quality. The transport fails when enough downloads are stalled
+// and the Wi-Fi as a whole is slow too. A detector owns it and attaches it to the TQSampling;
+// either of the two may be destroyed first.
+class HUX_EXPORT TQEngine {
+public:
+    // Called after every poll that found a Wi-Fi socket.
+    using VerdictCallback = void (*)(bool pass, void* context);
+    // Returns whether the client has declared a failure, so that traffic will move to cellular.
+    using ConnectTestFailedCallback = bool (*)(void* context);
+
+    static const char* const SOCKET_RESULT[3];
+    static const char* const SAMPLE_RESULT[3];
+    static const char* const TCP_STATES[12];
+
+    // `params` and `byteCounter` must outlive the engine.
+    TQEngine(VerdictCallback tqeUpdate, void* tqeUpdateContext,
+             ConnectTestFailedCallback connectTestFailed, void* connectTestFailedContext,
+             const HuxConfigParameters& params, BrelByteCounter& byteCounter);
+    TQEngine(const TQEngine&) = delete;
+    TQEngine& operator=(const TQEngine&) = delete;
+    ~TQEngine();
+
+    // Whether the sampler feeds it.
+    bool isEnabled() const { return mEnabled; }
+    bool isBbdDisabled() const { return mBbdDisabled; }
+    void setBbdDisabled(bool disabled) { mBbdDisabled = disabled; }
+
+    // A poll is any number of sockets and then its end, which gives the verdict.
+    void onTqSockDataAvailable(const BrelVeshSockAddrUnion& source,
+                               const BrelVeshSockAddrUnion& destination, const tcp_info* info);
+    void onTqSockDone();
+    bool onBBDResultBad();
+
+    // Forgets all sockets and the throughput.
+    void purge();
+    // Drops the `count` oldest samples of every socket.
+    void trim(uint32_t count);
+
+    TqSample computeTqSample(const tcp_info* info) const;
+    void updateTqRecord(const BrelVeshSockAddrUnion& source,
+                        const BrelVeshSockAddrUnion& destination, uint8_t state, TqSample sample);
+    // Returns false once a full window holds no valid sample.
+    bool addTqSample(TqRecord& record, TqSample sample) const;
+    TqRecord::Result computeTqRecord(const TqRecord& record) const;
+    void computeWlanTput();
+    void computeTQE();
+
+    // How many of the samples are valid.
+    static uint32_t total(const TqRecord& record);
+    // Whole milliseconds from `b` to `a`; 0 unless `a` is later.
+    static int64_t timediff_ms(const timespec& a, const timespec& b);
+
+private:
+    friend class TQSampling;
+
+    TQSampling* mSampler = nullptr;  // while attached
+    bool mEnabled = true;
+    bool mBbdDisabled = false;
+};
