@@ -68,7 +68,9 @@ void OrvSrm::invalidateDefaultNetwork() {
 }
 
 void OrvSrm::setFeatureStatus(const OrvFeatureInfoType& status) {
-    Host::current().reports.featureStates.push_back(status);
+    Host& host = Host::current();
+    host.reports.featureStates.push_back(status);
+    if (host.onFeatureState) host.onFeatureState(status);
 }
 
 void OrvSrm::updateLqaRatioInfo(_OrvLqaRatioInfo& ratio) {

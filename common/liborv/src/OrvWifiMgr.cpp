@@ -8,6 +8,7 @@ bool OrvWifiMgr::blacklistBSSIDs(const OrvBssidSet& bssids) {
     Host& host = Host::current();
     if (!host.radio.supplicantAnswers) return false;
     host.reports.blacklists.push_back(bssids);
+    if (host.onBlacklist) host.onBlacklist(bssids);
     return true;
 }
 

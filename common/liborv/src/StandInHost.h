@@ -147,8 +147,11 @@ public:
     Radio radio;
     Reports reports;
 
-    // Called for each message, after it was added to the reports.
+    // Each is called after the report was added.
     std::function<void(const Message&)> onMessage;
+    std::function<void(const OrvBssidSet&)> onBlacklist;
+    std::function<void(const OrvFeatureInfoType&)> onFeatureState;
+
     // When set, answers netlink requests in the kernel's place with messages laid end to end.
     std::function<Bytes(int protocol, std::span<const uint8_t> request)> netlink;
 
