@@ -8,6 +8,17 @@
 #include "base/Log.h"
 #include "base/SqliteStatement.h"
 
+// What tells one history store from the other.
+struct HistorySchema {
+    LogModule module;
+    const char* className;
+    const char* name;  // the parameters' table is this and "_server_params"
+    const char* createHistory;
+    const char* createParameters;
+    const char* insertDefaults;
+    SqliteStatement::RowHandler readNumber;
+};
+
 // What the two history stores share: an SQLite file with a table of results, `history`, and a
 // table of one row of load-control parameters. Every failure is logged and reported as false. A
 // file that has gone is made anew by the next write; one that is damaged is never written.
@@ -34,20 +45,10 @@ public:
 protected:
     static constexpr const char* kDirectory = "/data/vendor/connectivity/";
 
-    struct Schema {
-        LogModule module;
-        const char* className;
-        const char* name;  // the parameters' table is this and "_server_params"
-        const char* createHistory;
-        const char* createParameters;
-        const char* insertDefaults;
-        SqliteStatement::RowHandler readNumber;
-    };
-
     using RowVisitor = std::function<void(const char* bssid, const SqliteStatement& row)>;
 
     // `path` is the device's own name for the file.
-    HistoryWriter(const Schema& schema, std::string path);
+    HistoryWriter(const HistorySchema& schema, std::string path);
     ~HistoryWriter();
 
     bool setUpParameters();
@@ -67,7 +68,7 @@ protected:
     }
 
     // Keeps all that `writes` does or, if it returns false, none of it.
-    bool inTransaction(const std::function<bool()>& writes);
+    bool writeAtomically(const std::function<bool()>& writes);
 
     // Logs the outcome of adding a row to `history`, and returns it.
     bool reportAdded(bool added, const std::string& pair, const std::string& bssid) const;
@@ -77,21 +78,23 @@ protected:
     const char* errorMessage() const;
 
 private:
+    bool openAndSetUp();
     bool isIntact();
     bool createParameters();
     bool reopenIfNeeded();
     bool isConnectionStale() const;
+    bool transact(const std::function<bool()>& writes);
     bool isInTransaction() const;
     void rollBack();
     int readNumber(const std::string& sql, unsigned* value);
     bool run(SqliteStatement& statement, const std::string& sql);
-    bool fail(const std::string& message) const;
+    bool failStatement(const char* step, const std::string& sql, int code) const;
 
-    const Schema mSchema;
+    const HistorySchema mSchema;
     const std::string mPath;
     const std::string mParameterTable;
     SqliteDatabase mDb;
-    bool mOpenFailed = false;
+    bool mOpenFailed = false;  // the next write tries again
 };
 
 // An SQLite row handler that stores the first column in the `unsigned` at `out`. SQL NULL aborts

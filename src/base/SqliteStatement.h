@@ -38,6 +38,7 @@ public:
     // SQLITE_ROW, SQLITE_DONE or an error.
     int step();
     int intAt(int column) const;
+    uint32_t unsignedAt(int column) const { return static_cast<uint32_t>(intAt(column)); }
     // Null for SQL NULL; valid until the next step.
     const char* textAt(int column) const;
 
