@@ -1,0 +1,11 @@
+#include "bitrate/BrelBqeCrowdInfoStore.h"
+
+const BrelBqeCrowdInfo& BrelBqeCrowdInfoStore::getCrowdInfo(const std::string& bssid) const {
+    static constexpr BrelBqeCrowdInfo kNoInfo;
+    const auto found = mInfo.find(bssid);
+    return found != mInfo.end() ? found->second : kNoInfo;
+}
+
+void BrelBqeCrowdInfoStore::setCrowdInfo(const std::string& bssid, const BrelBqeCrowdInfo& info) {
+    mInfo.insert_or_assign(bssid, info);
+}
