@@ -73,8 +73,6 @@ public:
     static void setDbLocation(const std::string& path);
 
 private:
-    bool requireDatabase() const;
-
     ChipsetClass mChipsetClass;
     std::unique_ptr<AndsfDatabase> mDatabase;
     std::unique_ptr<AndsfRouting> mRouting;
