@@ -2,6 +2,7 @@
 
 #include "OrvCom.h"
 #include "OrvUtils.h"
+#include "base/HostCall.h"
 #include "base/Log.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr int kServerFd = 0;
 void sendHostMessage(MessageId id, void* payload) {
     HUX_LOGD("sending unsolicited message. fd:%d type:%s (%d)", kServerFd,
              OrvUtils::getOrvMsgStr(id), id);
+    const HostCall call;
     if (payload) {
         OrvCom::sendUnsolicitedMsgServer(id, payload);
     } else {
