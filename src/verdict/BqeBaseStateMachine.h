@@ -60,7 +60,7 @@ private:
     void conclude(BaseBqeStateEnum_e state);
 
     const std::string& mProfile;
-    BQSampling* mSampling;
+    BQSampling* mSampling;  // until the engine has it, which notices when it goes
     HuxConfigParameters& mParameters;
     BQEngine mEngine;
     HuxBaseStateMachine* mVerdict = nullptr;

@@ -6,6 +6,7 @@
 #include "OrvTypes.h"
 #include "base/ControllerStateView.h"
 #include "base/Export.h"
+#include "channel/CQEngineOutcome.h"
 
 class BrelByteCounter;
 class CQEngine;
@@ -16,10 +17,6 @@ class HuxConfigParameters;
 class OrvCom;
 class OrvSrm;
 class OrvTimer;
-struct CQEngineOutcome;
-
-// The reason of a CQEngineOutcome.
-using BaseCqeResultCauseCode_t = uint32_t;
 
 // The verdict machine's view of the radio channel. It owns one estimator, and keeps it attached to
 // the shared sampler while it is not disabled. Its controller owns it.
@@ -74,5 +71,5 @@ private:
     HuxBaseController* mController = nullptr;
     HuxBaseStateMachine* mVerdict = nullptr;
     BaseCqeStateEnum_e mState = CQE_DISABLE;
-    BaseCqeResultCauseCode_t mCause = 0;
+    BaseCqeResultCauseCode_t mCause = CQ_CC_NONE;
 };

@@ -62,7 +62,8 @@ protected:
     // Logs and stores, but does not publish.
     void changeState(BaseDefaultStateEnum_e state, const char* reason = nullptr);
     void publish();
-    // Resets the channel detector and then the bitrate detector, with mDeviceId.
+    // Resets the channel detector and then, unless that has changed the state, the bitrate detector
+    // with mDeviceId.
     void startDetectors();
     void stopDetectors();
     // The start of handleTqeFail: clears the transport detector's failure, and invalidates the ICD
@@ -78,5 +79,8 @@ protected:
     TqeBaseStateMachine* mTqe = nullptr;
 
 private:
+    void goGood();
+    void warnOfIdleDetectors(BaseCqeStateEnum_e cqe, bool bqeIdle) const;
+
     LogStyle mLogStyle;
 };

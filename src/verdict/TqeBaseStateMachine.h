@@ -69,7 +69,7 @@ public:
     // The module of the declared failure, which is then forgotten.
     BaseTqeModuleEnum_e takeFailModule();
 
-    static uint64_t timediff_ms(const timespec& later, const timespec& earlier);
+    static int64_t timediff_ms(const timespec& later, const timespec& earlier);
 
 protected:
     // Makes the engine, and takes the two switches from `parameters`.
