@@ -71,7 +71,8 @@ private:
     void applyRssiThresholds(const CQEConfigElement& element);
     void updateCqeRSSIAddThreshold(const CQEConfigElement& element, int delta);
     void updateCqeRSSIDropThreshold(const CQEConfigElement& element, int delta);
-    int32_t noteThreshold(size_t band, const char* side, int32_t dbm) const;
+    void shiftThresholds(const RssiByBand& from, int delta, const char* side,
+                         int32_t (&to)[ORV_BAND_COUNT]) const;
 
     OrvRetType isCQEOstrelCfgValid(BrelCQEConfigType config);
     static OrvRetType isWeightValid(float value, const char* name, float min, float max);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <concepts>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // New content for elements of an example file. A plain name means every element of that name.
@@ -11,12 +11,11 @@
 struct XmlChange {
     XmlChange(std::string name, std::string text)
         : element(std::move(name)), content(std::move(text)) {}
-    XmlChange(std::string name, std::same_as<bool> auto flag)
-        : XmlChange(std::move(name), flag ? "true" : "false") {}
-    template <typename Number>
-    requires(std::is_arithmetic_v<Number> && !std::same_as<Number, bool>)
-        XmlChange(std::string name, Number number)
-        : XmlChange(std::move(name), std::to_string(number)) {}
+    template <typename Number, typename = std::enable_if_t<std::is_arithmetic_v<Number>>>
+    XmlChange(std::string name, Number number)
+        : XmlChange(std::move(name), std::to_string(number)) {
+        if constexpr (std::is_same_v<Number, bool>) content = number ? "true" : "false";
+    }
 
     std::string element;
     std::string content;
