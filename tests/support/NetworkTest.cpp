@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 
 namespace {
+
+constexpr int kPatienceMillis = 30'000;
 
 // Addresses are usable at once, and a reply may come in on any link.
 constexpr const char* kKernelSettings = R"(
@@ -113,6 +116,20 @@ UniqueFd NetworkTest::listenOn(const char* address, uint16_t port) const {
     EXPECT_EQ(bind(fd.get(), asSockaddr(local), sizeof local), 0) << std::strerror(errno);
     EXPECT_EQ(listen(fd.get(), SOMAXCONN), 0);
     return fd;
+}
+
+std::vector<std::string> NetworkTest::acceptedFrom(const UniqueFd& listener, size_t count) {
+    std::vector<std::string> peers;
+    pollfd queue{.fd = listener.get(), .events = POLLIN};
+    while (poll(&queue, 1, peers.size() < count ? kPatienceMillis : 0) > 0) {
+        BrelVeshSockAddrUnion peer;
+        socklen_t length = sizeof peer;
+        const UniqueFd fd(accept(listener.get(), reinterpret_cast<sockaddr*>(&peer), &length));
+        if (!fd) break;
+        const std::string text = peer.toString();
+        peers.push_back(text.substr(0, text.rfind(':')));
+    }
+    return peers;
 }
 
 UniqueFd NetworkTest::connectTo(const char* address, uint16_t port, uint32_t mark) {

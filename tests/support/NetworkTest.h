@@ -41,6 +41,8 @@ protected:
     static BrelVeshSockAddrUnion addressOf(const char* text, uint16_t port);
     // A TCP listener on the internet's side.
     UniqueFd listenOn(const char* address, uint16_t port) const;
+    // Waits for `count` connections and takes any more that are there. Returns their addresses.
+    static std::vector<std::string> acceptedFrom(const UniqueFd& listener, size_t count);
     // A TCP connection from the phone.
     static UniqueFd connectTo(const char* address, uint16_t port, uint32_t mark);
 
