@@ -30,3 +30,10 @@ inline int64_t epochMillis() {
 inline time_t epochSeconds() {
     return readClock(CLOCK_REALTIME).value_or(timespec{}).tv_sec;
 }
+
+// Empty for a time too far off to be a date.
+inline std::optional<tm> toUtc(time_t time) {
+    tm date{};
+    if (!gmtime_r(&time, &date)) return std::nullopt;
+    return date;
+}
