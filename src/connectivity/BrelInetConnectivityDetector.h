@@ -80,7 +80,7 @@ private:
     };
 
     void start();
-    void checkAccessPoint(const std::string& bssid);
+    bool needsRequest(const std::string& bssid, const BrelIcdMgrConfigType& config);
     void handleWlanStatus(const OrvSrmNetworkStatusEventData& status);
     void handleTimeout();
     void skipCheck();
