@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <ctime>
-#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "OrvTypes.h"
 #include "base/BrelVeshSockAddrUnion.h"
 #include "base/Export.h"
 #include "transport/SocketIdentifier.h"
@@ -13,6 +14,7 @@
 class BrelByteCounter;
 class HuxConfigParameters;
 class TQSampling;
+struct BrelTqeConfigType;
 struct tcp_info;
 
 // What one poll shows of one socket. Only a socket that is receiving and not sending tells
@@ -87,7 +89,36 @@ public:
 private:
     friend class TQSampling;
 
+    struct Tally {
+        uint32_t badSockets = 0;
+        uint32_t goodSockets = 0;
+        uint32_t validSamples = 0;
+    };
+
+    void updateThreshold(const std::string& ssid, orv_rat_subtype subtype);
+    void measureThroughput(const std::string& ifName);
+    double averageWith(double rawBps) const;
+    // Counts the sockets of this poll and forgets those that have gone.
+    Tally closePoll();
+
+    const VerdictCallback mTqeUpdate;
+    void* const mTqeUpdateContext;
+    const ConnectTestFailedCallback mConnectTestFailed;
+    void* const mConnectTestFailedContext;
+    const HuxConfigParameters& mParams;
+    const BrelTqeConfigType& mTqe;
+    BrelByteCounter& mByteCounter;
+    const bool mVerbose;
+
     TQSampling* mSampler = nullptr;  // while attached
     bool mEnabled = true;
     bool mBbdDisabled = false;
+
+    // Looked up once for every socket of every poll.
+    std::unordered_map<SocketIdentifier, TqRecord, SocketIdentifier::Hash> mRecords;
+    uint32_t mSampleCount = 0;  // polls
+    timespec mLastTime{};
+    uint32_t mLastByteCount = 0;
+    double mAvgTputBps = 0;
+    uint32_t mBqeThreshBps = 0;
 };

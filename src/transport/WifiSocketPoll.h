@@ -1,0 +1,42 @@
+#pragma once
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
+#include "BrelNetlinkSocket.h"
+#include "OrvEvents.h"
+#include "base/BrelVeshSockAddrUnion.h"
+
+// The sampler's view of the kernel's TCP sockets: it asks for all of them, and tells which run from
+// the Wi-Fi's IPv4 address to a peer beyond its subnet.
+class WifiSocketPoll {
+public:
+    struct Socket {
+        BrelVeshSockAddrUnion source;
+        BrelVeshSockAddrUnion destination;
+        tcp_info info;
+    };
+
+    explicit WifiSocketPoll(bool verbose);
+
+    void followWifi(const OrvSrmNetworkStatusEventData& wifi);
+
+    // Calls `handler` with one message for each socket before it returns.
+    void dump(BrelNetlinkSocket::Handler handler, void* context);
+
+    // Returns whether the message describes a socket that counts, which `socket` then holds. This
+    // runs for every socket of the device, so it allocates and formats only for verbose lines.
+    bool read(const nlmsghdr* message, unsigned length, Socket& socket) const;
+
+    bool isValidTqeSocket(in_addr_t source, in_addr_t destination) const;
+
+private:
+    static constexpr in_addr_t kNoAddress = 0;
+    static constexpr in_addr_t kWholeMask = ~in_addr_t{0};
+
+    BrelNetlinkSocket mDiagSocket;
+    const bool mVerbose;
+    // In network byte order.
+    in_addr_t mWifiAddr = kNoAddress;
+    in_addr_t mWifiMask = kWholeMask;
+};
