@@ -137,7 +137,8 @@ Machine* Machine::getInstance() {
 }
 
 void Machine::InitializeLinks(OrvTimer* timer, OutcomeCallback callback, void* data) {
-    // An earlier detector must give up its place as the instance first.
+    // An earlier detector must first give up its check, and its place as the instance.
+    if (mState != ICD_DISABLE) IcdDisableInd();
     mLinks.reset();
     mLinks = std::make_unique<Links>(*timer, callback, data);
     if (mLinks->detector.init()) return;
