@@ -123,13 +123,15 @@ struct ThresholdTable {
     const char* selectOwnRows;
     const char* selectDefaultRows;
     AndsfDatabase::RowHandler handler;
+    const char* outcomeLabel = nullptr;  // of the line that tells how many rows were counted
 };
 
 constexpr ThresholdTable kThresholdTables[] = {
     {"CQE", "SELECT * FROM CQE_Thresholds WHERE APID = ?1 ORDER BY ID DESC",
      "SELECT * FROM CQE_Thresholds WHERE APID IS NULL ORDER BY ID DESC", getCqeBrelParamsCallback},
     {"TQE", "SELECT * FROM TQE_Thresholds WHERE APID = ?1 ORDER BY ID DESC",
-     "SELECT * FROM TQE_Thresholds WHERE APID IS NULL ORDER BY ID DESC", getTqeBrelParamsCallback},
+     "SELECT * FROM TQE_Thresholds WHERE APID IS NULL ORDER BY ID DESC", getTqeBrelParamsCallback,
+     "passedTqeThreshold"},
 };
 
 bool readThresholds(AndsfDatabase& database, const ThresholdTable& table, const std::string& apid,
@@ -144,8 +146,8 @@ bool readThresholds(AndsfDatabase& database, const ThresholdTable& table, const 
         HUX_LOGT("No records for apid %s, trying default...", apid.c_str());
         return database.query(table.selectDefaultRows, table.handler, &pull);
     }
-    if (table.handler == getTqeBrelParamsCallback) {
-        HUX_LOGT("passedTqeThreshold %d _NumRows %d", passed, pull.countedRows);
+    if (table.outcomeLabel) {
+        HUX_LOGT("%s %d _NumRows %d", table.outcomeLabel, passed, pull.countedRows);
     }
     return passed;
 }
