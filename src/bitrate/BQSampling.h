@@ -1,20 +1,43 @@
 #pragma once
 
-#include "BrelNetlinkSocket.h"
-#include "OrvTimer.h"
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "OrvEvents.h"
+#include "base/BrelByteCounter.h"
 #include "base/Export.h"
+#include "base/Subscription.h"
 #include "bitrate/BQEngine.h"
+#include "bitrate/BitrateClients.h"
+#include "bitrate/BitrateKnowledge.h"
+#include "bitrate/BitrateStateMachine.h"
+#include "bitrate/BitrateTimers.h"
+#include "bitrate/BrelBQEActiveProbe.h"
+#include "bitrate/ByteSampler.h"
+#include "bitrate/DownloadModel.h"
+#include "bitrate/PassiveSettings.h"
+
+class BrelDefaultInterfaceSelectorIcdState;
 
 enum BqeStartResult : int {
     BQE_START_OK = 0,
-    BQE_START_CONFIG_ERROR = -1,
+    BQE_START_CONFIG_ERROR = -1,  // nothing can be measured, so a forced pass follows
     BQE_START_JOINED = -3,
-    BQE_START_DISABLED = -4,
+    BQE_START_DISABLED = -4,  // no result follows
 };
 
-// The one bitrate estimator, owned by the factory.
+// Finds out whether the access point's backhaul is as fast as each client needs. One estimation
+// serves them all, with the cheapest evidence first: history, the connectivity check (ICD), the
+// user's own traffic and the crowd's figures, and at last a download.
+//
+// A client that has started or joined gets exactly one result, from the host's loop, unless it
+// leaves first or the host disables the estimator. When the device roams, the estimation begins
+// again for those who still wait. The factory owns the one instance.
 class HUX_EXPORT BQSampling {
 public:
+    using StatusChangeEventEnum_e = BitrateStateMachine::StatusChangeEventEnum_e;
+
     explicit BQSampling(OrvTimer& timer);
     BQSampling(const BQSampling&) = delete;
     BQSampling& operator=(const BQSampling&) = delete;
@@ -23,18 +46,144 @@ public:
     virtual ~BQSampling();
     virtual bool init();
     virtual void InitializeLinks(BrelNetlinkSocket* socket);
+    // Drops every client without a result, and stops the estimation and ICD.
     virtual void disableBQE();
     virtual void pushBqeThreshold(unsigned bps);
     virtual int getBPSEstimate(int, unsigned*, unsigned*, unsigned*);
     virtual void PerformBitrateCleanUpCb();
 
-    // Returns a BqeStartResult. No result is reported before it has returned.
+    // Returns a BqeStartResult. ICD is asked for a check unless `resetIcd` is 0.
     int startBPSMeasurementWithActiveProbe(BQEngine* client, const HuxConfigParameters& params,
                                            unsigned resetIcd);
     int stopBPSMeasurement(int);
     bool attach(BQEngine* client);
+    // The last client to leave stops the estimation and ICD.
     bool detach(BQEngine* client);
-    // Takes this client out, and stops the estimation and ICD when no other client waits.
+    // As detach, but also for a client that already has its result and may have left ICD running.
     void withdraw(BQEngine* client);
     void handleCqeStateChange();
+
+    // Expires with this object.
+    std::weak_ptr<BQSampling> weakReference() const { return mSelf; }
+
+    static int subratTimerExpCB(void* sampling);
+
+    // Rates are in bytes per second.
+    void insertBitrateSample(uint32_t rate);
+    void calculateBpsAverage(uint32_t& rate) const;
+    void refreshParamsFromConfig();
+    void computeDownloadParams(BrelBqeDownloadParams& params) const;
+    static void applyGranularity(BrelBqeDownloadParams& params);
+    void storeIcdResultData(const OrvSrmIcdResultEventData& figures);
+
+    void dump() const;
+
+private:
+    using Role = BitrateTimers::Role;
+    using Delay = ScopedTimer::Delay;
+
+    static void WlanStatusChangeEventHandler(SrmEvent event, const void* data, void* sampling);
+    static void IcdParamHandler(SrmEvent event, const void* data, void* sampling);
+    static void JrttResponseEventHandler(SrmEvent event, const void* data, void* sampling);
+    static void UpdateSubratCB(SrmEvent event, const void* data, void* sampling);
+    static void IcdOutcomeCb(bool passed, void* sampling);
+
+    // The steps of an estimation, in the order of a full one.
+    static int StartBqeCB(void* self) { return runStep(self, &BQSampling::runFirstChecks); }
+    static int IcdParamsTimeoutCb(void* self) {
+        return runStep(self, &BQSampling::giveUpIcdParams);
+    }
+    static int PerformCrowdSourcingCb(void* self) { return runStep(self, &BQSampling::askCrowd); }
+    static int PostPassiveBqeFailureCb(void* self) {
+        return runStep(self, &BQSampling::runLastChecks);
+    }
+    static int StartActiveBqeCb(void* self) { return runStep(self, &BQSampling::startDownload); }
+    static int StartBpsSamplingCb(void* self) { return runStep(self, &BQSampling::startSampling); }
+    static int BqeJrttTimeoutCb(void* self) { return runStep(self, &BQSampling::giveUpDownload); }
+    static int BqeEvaluationCb(void* self) { return runStep(self, &BQSampling::evaluate); }
+    static int ReportBpsAverageCb(void* self) { return runStep(self, &BQSampling::reportDownload); }
+    static int BqeTimerExpiredCb(void* sampling);
+    static int PassUnmeasuredCb(void* sampling);
+
+    static int runStep(void* sampling, void (BQSampling::*step)());
+    void schedule(Role role, OrvTimer::Callback step, Delay delay = {});
+    bool isRunning() const;
+    bool isPastHistory() const;
+    bool mayContinue();
+    bool followAccessPoint();
+    bool waitForBssid(OrvTimer::Callback step);
+    void resumeIfWaitingForBssid();
+
+    BqeStartResult beginEstimation();
+    BqeStartResult refuseDisabled(BQEngine* client, bool resetIcd);
+    void onClientLeft();
+
+    void runFirstChecks();
+    void runLastChecks();
+    // These five return whether they have left no client.
+    bool PerformHistoryAnalysis();
+    bool performShortTermHistoryAnalysis(const std::string& bssid);
+    bool performLongTermHistoryAnalysis(bool checkGood, const std::string& bssid);
+    bool analyzeBadHistory();
+    bool analyzeCrowdInfo(bool secondAttempt);
+    void askCrowd();
+
+    void requestIcd(bool reset);
+    void handleIcdOutcome(bool passed);
+    void awaitIcdParams();
+    void handleIcdParams(const OrvSrmIcdResultEventData& figures);
+    void giveUpIcdParams();
+
+    void startPassivePhase();
+    void leavePassivePhase();
+    void startSampling();
+    int poll();
+    std::optional<uint32_t> readByteCountOrFail();
+    bool hasSampledEnough() const;
+    void scheduleEvaluation();
+    void evaluate();
+    void evaluatePassive();
+
+    void scheduleActivePhase();
+    void startDownload();
+    void handleJrttResponse(const OrvSrmJrttResultEventData& response);
+    void giveUpDownload();
+    void evaluateActive();
+    bool waitForCqe();
+    void handleCqeOutcome();
+    void postFindings();
+    void reportDownload();
+
+    void HandleStatusChange(StatusChangeEventEnum_e event, const std::string& reason = "");
+    std::string showCurrentState() const;
+    void forceResultAndCleanup(BqeResult_t result);
+    void performCleanUp();
+    void stopEstimation();
+    void PerformClientCleanUpCb();
+
+    OrvTimer& mTimer;
+    BrelByteCounter mByteCounter;
+    BitrateKnowledge mKnowledge;
+    BrelBQEActiveProbe mProbe;
+    std::unique_ptr<BrelDefaultInterfaceSelectorIcdState> mIcd;  // made by init
+    std::string mBssid;             // what the latest estimation and ICD's state are about
+    uint32_t mPushedThreshold = 0;  // bytes per second
+    Subscription<SrmEvent> mSubratEvent;
+
+    // The estimation.
+    BitrateClients mClients;
+    BitrateStateMachine mMachine;
+    PassiveSettings mSettings;
+    ByteSampler mSampler;
+    DownloadModel mDownload;
+    uint32_t mStatus;
+    OrvTimer::Callback mStepWaitingForBssid = nullptr;
+    uint32_t mActiveResultBps = 0;
+    bool mPostPending = false;
+    BitrateTimers mTimers{mTimer};
+    Subscription<SrmEvent> mWlanEvent;
+    Subscription<SrmEvent> mIcdParamsEvent;
+    Subscription<SrmEvent> mJrttEvent;
+
+    const std::shared_ptr<BQSampling> mSelf{this, [](BQSampling*) {}};  // owns nothing
 };
