@@ -57,6 +57,7 @@ protected:
 
 private:
     void startMeasurement();
+    void withdraw();
     void conclude(BaseBqeStateEnum_e state);
 
     const std::string& mProfile;

@@ -87,6 +87,9 @@ protected:
     void applyRules(bool cellularUsable);
     bool verifyFailure(BaseTqeModuleEnum_e module, bool cellularUsable) const;
 
+    // The host's present setting.
+    static bool isMobileDataEnabled();
+
     BaseTqeStateEnum_e mState = TQE_STOPPED;
     BaseTqeModuleEnum_e mTqeFailModule = NONE;
     BaseDefaultStateEnum_e mHuxState = WLAN_DOWN;
@@ -96,7 +99,10 @@ protected:
     std::shared_ptr<OrvPolicyConfig> mPolicy;
 
 private:
+    // Null when there is none.
+    const char* obstacleToFailure(BaseTqeModuleEnum_e module, bool cellularUsable) const;
     void detachEngine(bool erase);
+    void dropSamplesOfPause();
 
     TQSampling& mSampling;
     std::unique_ptr<TQEngine> mEngine;

@@ -1,0 +1,198 @@
+#include "factory/HuxFactory.h"
+
+#include <cstdlib>
+
+#include "agent/AgentSupervisor.h"
+#include "agent/HuxInetAgent.h"
+#include "base/BrelByteCounter.h"
+#include "base/BrelUtils.h"
+#include "base/Log.h"
+#include "base/Netlink.h"
+#include "base/Text.h"
+#include "base/UniqueFd.h"
+#include "bitrate/BQSampling.h"
+#include "channel/CQSampling.h"
+#include "policy/OrvPolicyConfig.h"
+#include "transport/TQSampling.h"
+
+namespace {
+
+constexpr LogModule kLogModule = LogModule::kPolicy;
+
+constexpr const char* kDefaultRegion = "ROW";
+constexpr int kDecimal = 10;
+
+bool isSelectionFeatureOn() {
+    const std::string level = propertyText(kFeatureProperty, "0");
+    return std::strtol(level.c_str(), nullptr, kDecimal) == kFeatureSelection;
+}
+
+template <typename... Arguments>
+std::unique_ptr<HuxAgent> makeAgent(const std::string& profile, Arguments&... arguments) {
+    if (profile == HuxInetAgent::kProfile && isSelectionFeatureOn()) {
+        return std::make_unique<HuxInetAgent>(profile, arguments...);
+    }
+    return std::make_unique<HuxAgent>(profile, arguments...);
+}
+
+}  // namespace
+
+HuxFactory* HuxFactory::instPtr = nullptr;
+
+HuxFactory* init() {
+    return HuxFactory::getInstance();
+}
+
+HuxFactory* HuxFactory::getInstance() {
+    if (!instPtr) instPtr = new HuxFactory;
+    return instPtr;
+}
+
+HuxFactory::HuxFactory() : mAgents(std::make_unique<AgentSupervisor>()) {}
+
+HuxFactory::~HuxFactory() {
+    instPtr = nullptr;
+}
+
+void HuxFactory::createHux(OrvCom& com, OrvTimer& timer, LocalLogBuffer* logBuffer,
+                           bool /*unused*/) {
+    if (mCreated) return;
+    mLogBuffer = logBuffer;
+    createFoundation(com, timer);
+
+    OrvSrm* srm = OrvSrm::getInstance();
+    if (!srm) {
+        HUX_LOGE("SRM is NULL.");
+        return;
+    }
+    mByteCounter = std::make_unique<BrelByteCounter>();
+    mByteCounter->InitializeLinks(mNetlinkSocket.get());
+    mCqSampling = std::make_unique<CQSampling>(*srm, isVerboseLogging(), *mByteCounter);
+    mTqSampling = std::make_unique<TQSampling>(timer, com, isVerboseLogging());
+    mAgents->followScreen(*srm);
+    mCreated = true;
+}
+
+// What can be built without an OrvSrm.
+void HuxFactory::createFoundation(OrvCom& com, OrvTimer& timer) {
+    // An earlier attempt's objects hear no events. They go first, since some are the one instance.
+    mBqSampling.reset();
+    mPolicy.reset();
+    mNetlinkSocket =
+        std::make_unique<BrelNetlinkSocket>(NETLINK_ROUTE, kRouteGroups, isVerboseLogging());
+
+    // Before any agent, so that it has taken in each access point by the time they hear of it.
+    mPolicy = OrvPolicyConfig::getSharedInstance();
+    if (mPolicy) {
+        mPolicy->initialize(&com);
+    } else {
+        HUX_LOGE("cannot get OrvPolicyConfig instance.");
+    }
+
+    mBqSampling = std::make_unique<BQSampling>(timer);
+    mBqSampling->init();
+    mBqSampling->InitializeLinks(mNetlinkSocket.get());
+}
+
+IHuxAgent* HuxFactory::createHuxAgent(std::string profile, OrvTimer& timer, OrvCom& com) {
+    return createHuxAgent(std::move(profile), timer, com, {}, kDefaultRegion);
+}
+
+IHuxAgent* HuxFactory::createHuxAgent(std::string profile, OrvTimer& timer, OrvCom& com,
+                                      const _CQEClientOverridesArray& overrides,
+                                      const std::string& region) {
+    HUX_LOGI("creating HuxAgent for profile %s", profile.c_str());
+    OrvSrm* srm = OrvSrm::getInstance();
+    if (!srm || !mCreated) {
+        HUX_LOGE(" huxfactory has not been initialized.");
+        return nullptr;
+    }
+    auto agent = makeAgent(profile, timer, com, *mCqSampling, *mTqSampling, *mBqSampling,
+                           *mByteCounter, *srm, overrides, region, mLogBuffer);
+    mAgents->adopt(*agent);
+    if (!agent->registerCallbacks()) {
+        HUX_LOGE("Failed to initialize HuxInetAgent");
+        return nullptr;
+    }
+    return agent.release();
+}
+
+int HuxFactory::destroyHuxAgent(IHuxAgent* agent) {
+    HUX_LOGI("destroying IHuxAgent");
+    if (!agent) return BREL_RET_ERROR;
+    mAgents->destroy(agent);
+    return BREL_RET_OK;
+}
+
+BQSampling* HuxFactory::getBitrateEstimator() {
+    return mBqSampling.get();
+}
+
+BrelNetlinkSocket* HuxFactory::getNetlinkSocket() {
+    return mNetlinkSocket.get();
+}
+
+bool HuxFactory::isBbdDisabled() {
+    const BrelModulesConfigType* config = mPolicy ? mPolicy->getModulesConfiguration() : nullptr;
+    return !config || config->tqe.BBD_Disabled;
+}
+
+int HuxFactory::detectBrokenBackhaul(OrvIpcReqMsg_s& /*request*/, int fd) {
+    TQSampling* sampling = TQSampling::getInstance();
+    if (!sampling) {
+        HUX_LOGE("HuxFactory::detectBrokenBackhaul TQE Engine is NULL!");
+        return BREL_RET_ERROR;
+    }
+    return sampling->detectBrokenBackhaul(fd);
+}
+
+bool HuxFactory::isDefaultSelectorStateWlanGood() {
+    return false;
+}
+
+int HuxFactory::Select(int fd, BrelVeshSockAddrUnion& /*local*/, BrelVeshSockAddrUnion& /*dest*/,
+                       int /*comfd*/, int /*app_fd*/, int /*uid*/, int /*pid*/) {
+    const UniqueFd unwanted(fd);
+    return BREL_RET_NOT_SELECTED;
+}
+
+int HuxFactory::verifySockExists(int /*uid*/, int /*pid*/, int /*app_fd*/, int /*rfd*/) {
+    HUX_LOGW("Socket Manager is null!");
+    return 0;
+}
+
+void HuxFactory::updateAppSockFd(int /*uid*/, int /*pid*/, int /*app_fd*/, int /*rfd*/) {
+    HUX_LOGW("Socket Manager is null!");
+}
+
+void HuxFactory::handleHangup(int /*comfd*/) {
+    HUX_LOGW("Socket Manager is null!");
+}
+
+void HuxFactory::handleClose(int /*uid*/, int /*pid*/, int /*comfd*/, int /*client_fd_val*/) {
+    HUX_LOGW("Socket Manager is null!");
+}
+
+bool HuxFactory::createTolvAgent(OrvCom& /*com*/, OrvTimer& /*timer*/,
+                                 LocalLogBuffer* /*logBuffer*/) {
+    HUX_TRACE();
+    return false;
+}
+
+bool HuxFactory::destroyTolvAgent() {
+    HUX_TRACE();
+    return true;
+}
+
+void HuxFactory::startLinkQualityEstimator(_Wlan& /*wlan*/, _TolvRatInfo& /*secondary*/) {
+    HUX_TRACE();
+    HUX_LOGE("%s tolvAgent is not intitialized or lqe is null", __PRETTY_FUNCTION__);
+}
+
+void HuxFactory::stopLinkQualityEstimator() {
+    HUX_TRACE();
+}
+
+void HuxFactory::updateTolvLinkProperties(_Wlan& /*wlan*/, _TolvRatInfo& /*secondary*/) {
+    HUX_TRACE();
+}
