@@ -74,7 +74,6 @@ void CqeBaseStateMachine::accept(BaseCqeStateEnum_e state, const CQEngineOutcome
 void CqeBaseStateMachine::CqeResetInd() {
     HUX_TRACE();
     if (mState == CQE_PASS) return;
-    // Also before attaching: a sampler that is running for another engine resets nothing.
     mEngine->resetCqeResult();
     if (mState == CQE_DISABLE) {
         enable();
@@ -88,6 +87,8 @@ void CqeBaseStateMachine::enable() {
         HUX_LOGE("Srm is NULL, bailing now");
         return;
     }
+    // A sampler that already runs for another engine resets nothing, and our averages may be old.
+    mEngine->resetCQEData();
     notifyDefaultRat(mSrm->getDefaultNetwork());
     if (mSampling.Attach(mEngine.get()) == ORV_RET_OK) {
         changeState(CQE_ENABLE);
