@@ -664,6 +664,7 @@ void BQSampling::scheduleActivePhase() {
 }
 
 void BQSampling::startDownload() {
+    const uint64_t estimation = mEstimationsEnded;
     mDownload.noteRequested();
     if (!mProbe.start(mBssid, policyOrDefaults().bqe.URI, mDownload.target().sizeMb,
                       mKnowledge.quota(), mKnowledge.prob(), mKnowledge.dbOperator())) {
@@ -671,6 +672,7 @@ void BQSampling::startDownload() {
         HUX_LOGD("forcing pass since active not allowed");
         return forceResultAndCleanup(RESULT_FORCE_STOPPED_AND_PASSED);
     }
+    if (estimation != mEstimationsEnded) return;
 
     const BaseCqeStateEnum_e cqe = mClients.cqeState();
     if (cqe == CQE_FAIL) {
@@ -737,7 +739,9 @@ void BQSampling::giveUpDownload() {
 void BQSampling::evaluateActive() {
     const bool hasWaited = takeFlag(mStatus, ACTIVE_BQE_PASSED);
     if (!hasWaited) {
+        const uint64_t estimation = mEstimationsEnded;
         mProbe.stop();
+        if (estimation != mEstimationsEnded) return;
         mActiveResultBps =
             bitsPerSecond(mDownload.rate(mSampler.burstBytes(), mSampler.elapsedMillis()));
     }
@@ -779,14 +783,15 @@ void BQSampling::handleCqeOutcome() {
 
 void BQSampling::postFindings() {
     const time_t now = epochSeconds();
-    BrelBQEActiveProbe::sendPostParams(mBssid, policyOrDefaults().bqe.PostURI,
-                                       mActiveResultBps / kBitsPerKilobit, now);
     mKnowledge.addResult(mBssid, {mActiveResultBps, now});
     HUX_LOGD("Scheduling callback after %" PRId64
              " sec to report active BQE results, giving chance  for HTTP POST to finish",
              kTimeForPost.count());
     schedule(Role::kReport, ReportBpsAverageCb, kTimeForPost);
     mPostPending = true;
+    // Last, because the host may end the estimation from inside the message.
+    BrelBQEActiveProbe::sendPostParams(mBssid, policyOrDefaults().bqe.PostURI,
+                                       mActiveResultBps / kBitsPerKilobit, now);
 }
 
 void BQSampling::reportDownload() {
@@ -825,6 +830,7 @@ void BQSampling::stopEstimation() {
 }
 
 void BQSampling::PerformClientCleanUpCb() {
+    ++mEstimationsEnded;
     mTimers.cancelAll();
     dump();
     mWlanEvent.reset();

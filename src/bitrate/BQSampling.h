@@ -180,6 +180,8 @@ private:
     OrvTimer::Callback mStepWaitingForBssid = nullptr;
     uint32_t mActiveResultBps = 0;
     bool mPostPending = false;
+    // Tells a step that the host has ended the estimation from inside the message just sent.
+    uint64_t mEstimationsEnded = 0;
     BitrateTimers mTimers{mTimer};
     Subscription<SrmEvent> mWlanEvent;
     Subscription<SrmEvent> mIcdParamsEvent;
