@@ -13,6 +13,7 @@
 #include "bitrate/BQSampling.h"
 #include "channel/CQSampling.h"
 #include "policy/OrvPolicyConfig.h"
+#include "selection/BrelInterfaceSelection.h"
 #include "transport/TQSampling.h"
 
 namespace {
@@ -69,6 +70,7 @@ void HuxFactory::createHux(OrvCom& com, OrvTimer& timer, LocalLogBuffer* logBuff
     mByteCounter->InitializeLinks(mNetlinkSocket.get());
     mCqSampling = std::make_unique<CQSampling>(*srm, isVerboseLogging(), *mByteCounter);
     mTqSampling = std::make_unique<TQSampling>(timer, com, isVerboseLogging());
+    if (isSelectionFeatureOn()) createSelection(com, timer);
     mAgents->followScreen(*srm);
     mCreated = true;
 }
@@ -92,6 +94,12 @@ void HuxFactory::createFoundation(OrvCom& com, OrvTimer& timer) {
     mBqSampling = std::make_unique<BQSampling>(timer);
     mBqSampling->init();
     mBqSampling->InitializeLinks(mNetlinkSocket.get());
+}
+
+void HuxFactory::createSelection(OrvCom& com, OrvTimer& timer) {
+    mSelection = std::make_unique<BrelInterfaceSelection>(com, timer, *mByteCounter, mPolicy);
+    mSelection->InitializeLinks(mPolicy, com, *mBqSampling, *mNetlinkSocket, *mCqSampling,
+                                *mTqSampling);
 }
 
 IHuxAgent* HuxFactory::createHuxAgent(std::string profile, OrvTimer& timer, OrvCom& com) {
@@ -147,30 +155,38 @@ int HuxFactory::detectBrokenBackhaul(OrvIpcReqMsg_s& /*request*/, int fd) {
 }
 
 bool HuxFactory::isDefaultSelectorStateWlanGood() {
-    return false;
+    return mSelection && mSelection->getInterfaceManager()->isWlanGood();
 }
 
-int HuxFactory::Select(int fd, BrelVeshSockAddrUnion& /*local*/, BrelVeshSockAddrUnion& /*dest*/,
-                       int /*comfd*/, int /*app_fd*/, int /*uid*/, int /*pid*/) {
+int HuxFactory::Select(int fd, BrelVeshSockAddrUnion& local, BrelVeshSockAddrUnion& dest, int comfd,
+                       int app_fd, int uid, int pid) {
+    if (mSelection) return mSelection->Select(fd, local, dest, comfd, app_fd, uid, pid);
     const UniqueFd unwanted(fd);
     return BREL_RET_NOT_SELECTED;
 }
 
-int HuxFactory::verifySockExists(int /*uid*/, int /*pid*/, int /*app_fd*/, int /*rfd*/) {
-    HUX_LOGW("Socket Manager is null!");
-    return 0;
+int HuxFactory::verifySockExists(int uid, int pid, int app_fd, int rfd) {
+    const BrelSocketManager* sockets = requireSocketManager();
+    return sockets ? sockets->verifySockExists(uid, pid, app_fd, rfd) : 0;
 }
 
-void HuxFactory::updateAppSockFd(int /*uid*/, int /*pid*/, int /*app_fd*/, int /*rfd*/) {
-    HUX_LOGW("Socket Manager is null!");
+void HuxFactory::updateAppSockFd(int uid, int pid, int app_fd, int rfd) {
+    if (auto* sockets = requireSocketManager()) sockets->updateAppSockFd(uid, pid, app_fd, rfd);
 }
 
-void HuxFactory::handleHangup(int /*comfd*/) {
-    HUX_LOGW("Socket Manager is null!");
+void HuxFactory::handleHangup(int comfd) {
+    if (auto* sockets = requireSocketManager()) sockets->handleHangup(comfd);
 }
 
-void HuxFactory::handleClose(int /*uid*/, int /*pid*/, int /*comfd*/, int /*client_fd_val*/) {
+void HuxFactory::handleClose(int uid, int pid, int comfd, int client_fd_val) {
+    if (auto* sockets = requireSocketManager())
+        sockets->handleClose(uid, pid, comfd, client_fd_val);
+}
+
+BrelSocketManager* HuxFactory::requireSocketManager() const {
+    if (mSelection) return mSelection->getBrelSocketManager();
     HUX_LOGW("Socket Manager is null!");
+    return nullptr;
 }
 
 bool HuxFactory::createTolvAgent(OrvCom& /*com*/, OrvTimer& /*timer*/,

@@ -11,7 +11,9 @@
 class AgentSupervisor;
 class BQSampling;
 class BrelByteCounter;
+class BrelInterfaceSelection;
 class BrelNetlinkSocket;
+class BrelSocketManager;
 class CQSampling;
 class LocalLogBuffer;
 class OrvCom;
@@ -68,10 +70,19 @@ public:
     virtual void stopLinkQualityEstimator();
     virtual void updateTolvLinkProperties(_Wlan& wlan, _TolvRatInfo& secondary);
 
+    // What a host needs to make a HuxDefaultController. Null before createHux has completed, and
+    // the first also below feature level 3.
+    BrelInterfaceSelection* getInterfaceSelection() const { return mSelection.get(); }
+    CQSampling* getChannelSampler() const { return mCqSampling.get(); }
+    TQSampling* getTransportSampler() const { return mTqSampling.get(); }
+    BrelByteCounter* getByteCounter() const { return mByteCounter.get(); }
+
 private:
     HuxFactory();
 
     void createFoundation(OrvCom& com, OrvTimer& timer);
+    void createSelection(OrvCom& com, OrvTimer& timer);
+    BrelSocketManager* requireSocketManager() const;
 
     static HuxFactory* instPtr;
 
@@ -85,6 +96,7 @@ private:
     std::unique_ptr<BrelByteCounter> mByteCounter;
     std::unique_ptr<CQSampling> mCqSampling;
     std::unique_ptr<TQSampling> mTqSampling;
+    std::unique_ptr<BrelInterfaceSelection> mSelection;
     std::unique_ptr<AgentSupervisor> mAgents;
 };
 

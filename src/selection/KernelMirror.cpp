@@ -1,0 +1,156 @@
+#include "selection/KernelMirror.h"
+
+#include <linux/if.h>
+
+#include "base/Log.h"
+#include "base/Text.h"
+#include "selection/BrelInterfaceManager.h"
+#include "selection/RouteMessages.h"
+
+namespace {
+
+constexpr LogModule kLogModule = LogModule::kCore;
+
+// Of a dump request's body the kernel reads only the family.
+constexpr ifaddrmsg kEveryFamily = {.ifa_family = AF_UNSPEC,
+                                    .ifa_flags = IFA_F_PERMANENT | IFA_F_SECONDARY,
+                                    .ifa_index = UINT32_MAX};
+
+template <typename Body>
+std::optional<Body> bodyOf(const NetlinkMessage& message) {
+    const auto body = message.body<Body>();
+    if (!body) HUX_LOGW("Message length wrong");
+    return body;
+}
+
+bool namesItsLink(const NetlinkMessage& message) {
+    for (const NetlinkAttribute& attribute : message.attributesAfter<ifinfomsg>()) {
+        if (attribute.type == IFLA_IFNAME) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+KernelMirror::KernelMirror(BrelInterfaceManager& manager, InterfaceTable& interfaces,
+                           BrelNetlinkSocket& socket, const OrvSrm* srm)
+    : mManager(manager), mInterfaces(interfaces), mSocket(socket), mSrm(srm) {}
+
+void KernelMirror::readEverything() {
+    dump(RTM_GETADDR, "GETADDR");
+    dump(RTM_GETROUTE, "GETROUTE");
+}
+
+void KernelMirror::readNotifications() {
+    mSocket.NetlinkRecv(BrelNetlinkSocket::kPending, BrelInterfaceManager::HandleNlMsg, &mManager);
+}
+
+void KernelMirror::handle(const NetlinkMessage& message) {
+    switch (message.type()) {
+        case RTM_NEWLINK:
+            return handleLink(message);
+        case RTM_NEWADDR:
+        case RTM_DELADDR:
+            return handleAddress(message);
+        case RTM_NEWROUTE:
+        case RTM_DELROUTE:
+            return handleRoute(message);
+        default:
+            return;
+    }
+}
+
+bool KernelMirror::acceptRoute(const NetlinkMessage& message, BrelRoute& route) {
+    const auto body = parseRoute(message, route);
+    if (!body) return false;
+    if (body->rtm_dst_len != 0) return true;
+
+    if (!isWlan(route.devid)) {
+        HUX_LOGD("Ignoring default route, v4Count:%d v6Count:%d", mWlanDefaultRoutesV4.load(),
+                 mWlanDefaultRoutesV6.load());
+        return false;
+    }
+    auto& count = body->rtm_family == AF_INET ? mWlanDefaultRoutesV4 : mWlanDefaultRoutesV6;
+    if (message.type() == RTM_NEWROUTE) ++count;
+    if (message.type() == RTM_DELROUTE && count > 0) --count;
+    route.dest = {};
+    return true;
+}
+
+bool KernelMirror::hasWlanDefaultRoute(int family) const {
+    if (family == AF_INET) return mWlanDefaultRoutesV4 > 0;
+    return family == AF_INET6 && mWlanDefaultRoutesV6 > 0;
+}
+
+void KernelMirror::dump(uint16_t request, const char* name) {
+    const uint32_t sequence = sendDumpRequest(mSocket, request, kEveryFamily);
+    HUX_LOGD("NetlinkSend %s %d", name, sequence);
+    mSocket.NetlinkRecv(sequence, BrelInterfaceManager::HandleNlMsg, &mManager);
+}
+
+// The kernel drops the routes of a link that goes down without announcing each.
+void KernelMirror::handleLink(const NetlinkMessage& message) {
+    const auto link = bodyOf<ifinfomsg>(message);
+    if (!link) return;
+    mInterfaces.forgetName(link->ifi_index);
+    if (link->ifi_flags & IFF_LOWER_UP || !namesItsLink(message) || !isWlan(link->ifi_index))
+        return;
+
+    mWlanDefaultRoutesV4 = 0;
+    mWlanDefaultRoutesV6 = 0;
+    HUX_LOGD("BrelInterfaceManager::purgeWlanDefRTRefCount v4:%d v6:%d",
+             mWlanDefaultRoutesV4.load(), mWlanDefaultRoutesV6.load());
+}
+
+void KernelMirror::handleAddress(const NetlinkMessage& message) {
+    const auto body = bodyOf<ifaddrmsg>(message);
+    if (!body) return;
+    const bool isNew = message.type() == RTM_NEWADDR;
+    const int family = body->ifa_family;
+    HUX_LOGD("%s if : %d , family : %d", isNew ? "new addr" : "del addr", body->ifa_index, family);
+
+    const bool isIp = family == AF_INET || family == AF_INET6;
+    const auto address = isIp ? parseAddress(message, family) : BrelVeshSockAddrUnion();
+    mInterfaces.dump();
+    if (!address) return;
+    if (isNew) {
+        addAddress({*address, body->ifa_index});
+    } else {
+        removeAddress({*address, body->ifa_index});
+    }
+}
+
+void KernelMirror::handleRoute(const NetlinkMessage& message) {
+    BrelRoute route;
+    if (!acceptRoute(message, route)) return;
+    if (message.type() == RTM_NEWROUTE) {
+        route.Dump();
+        mRoutes.AddRoute(route.dest, route.prefix, route.devid);
+    } else {
+        mRoutes.DelRoute(route.dest, route.prefix);
+    }
+    mRoutes.Dump();
+}
+
+void KernelMirror::addAddress(const BrelInterfaceAddress& address) {
+    const bool inserted = mInterfaces.addresses[address.ifindex].insert(address).second;
+    HUX_LOGD("Attempting to insert addr %s %sin configured, ifindex: %d",
+             address.addr.toString().c_str(), inserted ? "" : "twice ", address.ifindex);
+    if (!inserted) return;
+    HUX_LOGD("Ifindex %d ", address.ifindex);
+    mManager.claimAllInterfaces();
+}
+
+void KernelMirror::removeAddress(const BrelInterfaceAddress& address) {
+    if (mInterfaces.addresses[address.ifindex].erase(address) == 0) {
+        mInterfaces.dump();
+        return;
+    }
+    HUX_LOGD("Found %s , ifindex: %d, erasing...", address.addr.toString().c_str(),
+             address.ifindex);
+}
+
+bool KernelMirror::isWlan(uint32_t index) const {
+    const std::string name = kernelNameOf(index);
+    return mSrm && !name.empty() && name == textOr(mSrm->getWifiIfaceDefName());
+}

@@ -1,0 +1,153 @@
+#include "selection/SocketIndex.h"
+
+#include <algorithm>
+
+#include "base/Log.h"
+
+namespace {
+
+constexpr LogModule kLogModule = LogModule::kCore;
+
+auto hasAppFd(int appFd) {
+    return [=](const BrelSocket* socket) { return socket->details().appFd == appFd; };
+}
+
+std::vector<BrelSocket*> withoutAppFd(const SocketIndex::SocketSet& sockets) {
+    std::vector<BrelSocket*> found;
+    std::ranges::copy_if(sockets, std::back_inserter(found), hasAppFd(BrelSocket::kNoAppFd));
+    return found;
+}
+
+}  // namespace
+
+void SocketIndex::add(AppId app, int comfd, BrelSocket* socket) {
+    Application& application = mApplications[app];
+    if (application.connections.empty()) {
+        HUX_LOGD("new comfd_list for uid_pid_2comfd, comfd = %d", comfd);
+    } else {
+        HUX_LOGD("inserted comfd to uid_pid_2comfd");
+    }
+    application.sockets.insert(socket);
+    application.connections[comfd].insert(socket);
+    mUsers[comfd].insert(app);
+    mOwners.emplace(socket, app);
+}
+
+bool SocketIndex::remove(BrelSocket* socket) {
+    const auto owner = mOwners.extract(socket);
+    if (!owner) return false;
+
+    const AppId app = owner.mapped();
+    SocketSet& sockets = mApplications[app].sockets;
+    sockets.erase(socket);
+    if (sockets.empty()) {
+        forgetApplication(app);
+    } else {
+        leaveConnection(app, socket);
+    }
+    return true;
+}
+
+std::vector<BrelSocket*> SocketIndex::hangUp(int comfd) {
+    std::vector<BrelSocket*> abandoned;
+    const auto users = mUsers.extract(comfd);
+    if (!users) return abandoned;
+
+    for (const AppId& app : users.mapped()) {
+        HUX_LOGD("handleHangup()- UID= %d, PID = %d, comfd = %d", app.first, app.second, comfd);
+        Application& application = mApplications[app];
+        application.connections.erase(comfd);
+        if (!application.connections.empty()) {
+            HUX_LOGD("App still has more comfd's");
+            continue;
+        }
+        HUX_LOGD("All comfds are now done for this app. Adding for garbage collection");
+        std::ranges::copy(application.sockets, std::back_inserter(abandoned));
+        forgetApplication(app);
+    }
+    return abandoned;
+}
+
+BrelSocket* SocketIndex::find(AppId app, int appFd) const {
+    const auto application = mApplications.find(app);
+    if (application == mApplications.end()) return nullptr;
+    const SocketSet& sockets = application->second.sockets;
+    const auto found = std::ranges::find_if(sockets, hasAppFd(appFd));
+    return found == sockets.end() ? nullptr : *found;
+}
+
+std::vector<BrelSocket*> SocketIndex::candidatesForClose(AppId app, int comfd, int appFd) const {
+    if (!mApplications.contains(app)) {
+        HUX_LOGD("findSocks: No such uid pid pair found");
+        return {};
+    }
+    HUX_LOGD("findSocks: uid-pid matched");
+    if (BrelSocket* socket = find(app, appFd)) return {socket};
+
+    const Application& application = mApplications.at(app);
+    const auto connection = application.connections.find(comfd);
+    if (connection != application.connections.end() && !connection->second.empty()) {
+        HUX_LOGD("findSocks: comfd %d matched", comfd);
+        return withoutAppFd(connection->second);
+    }
+    HUX_LOGD("findSocks: uid-pid match and client_fd = -1");
+    return withoutAppFd(application.sockets);
+}
+
+void SocketIndex::dumpSocketsByApplication() const {
+    HUX_LOGD("UID PID SOCKET MAP begin");
+    for (const auto& [app, application] : mApplications) {
+        HUX_LOGD("MAP DATA uid %d pid %d: ", app.first, app.second);
+        dump(application.sockets);
+    }
+    HUX_LOGD("UID PID SOCKET MAP end");
+}
+
+void SocketIndex::dumpConnectionsByApplication() const {
+    HUX_LOGD("UID PID COMFD MAP begin");
+    for (const auto& [app, application] : mApplications) {
+        HUX_LOGD("MAP DATA: uid %d,pid %d ", app.first, app.second);
+        for (const auto& [comfd, sockets] : application.connections) HUX_LOGD("comfd = %d ", comfd);
+    }
+    HUX_LOGD("UID PID COMFD MAP end");
+}
+
+void SocketIndex::dumpSocketsByConnection() const {
+    HUX_LOGD("COMFD SOCKET MAP begin");
+    for (const auto& [comfd, users] : mUsers) {
+        HUX_LOGD("MAP DATA comfd: %d", comfd);
+        for (const AppId& app : users) dump(mApplications.at(app).connections.at(comfd));
+    }
+    HUX_LOGD("COMFD SOCKET MAP end");
+}
+
+void SocketIndex::dump(const SocketSet& sockets) {
+    for (const BrelSocket* socket : sockets) socket->Dump();
+}
+
+void SocketIndex::leaveConnection(AppId app, BrelSocket* socket) {
+    auto& connections = mApplications[app].connections;
+    const auto connection = std::ranges::find_if(
+        connections, [&](const auto& entry) { return entry.second.contains(socket); });
+    if (connection == connections.end()) return;
+
+    auto& [comfd, sockets] = *connection;
+    sockets.erase(socket);
+    // The last connection stays though it is empty: its hang-up gives up the remaining sockets.
+    if (!sockets.empty() || connections.size() == 1) return;
+    HUX_LOGD("Erasing for comfd = %d in comFd2SocketMap ", comfd);
+    forgetUser(comfd, app);
+    connections.erase(connection);
+}
+
+void SocketIndex::forgetUser(int comfd, AppId app) {
+    std::set<AppId>& users = mUsers[comfd];
+    users.erase(app);
+    if (users.empty()) mUsers.erase(comfd);
+}
+
+void SocketIndex::forgetApplication(AppId app) {
+    const auto application = mApplications.extract(app);
+    for (BrelSocket* socket : application.mapped().sockets) mOwners.erase(socket);
+    for (const auto& [comfd, sockets] : application.mapped().connections) forgetUser(comfd, app);
+}
