@@ -5,6 +5,7 @@
 
 #include "SimulatedRadio.h"
 #include "base/BrelByteCounter.h"
+#include "base/Log.h"
 #include "channel/CQEngine.h"
 #include "channel/CQSampling.h"
 #include "policy/OrvPolicyConfig.h"
@@ -60,7 +61,7 @@ protected:
     }
 
     void makeSampler() {
-        sampler = std::make_unique<CQSampling>(host.srm, isVerbose(), byteCounter);
+        sampler = std::make_unique<CQSampling>(host.srm, isVerboseLogging(), byteCounter);
         sampler->Initialize(host.timer, host.com, nullptr);
     }
 
@@ -112,8 +113,6 @@ protected:
     std::list<Client> clients;
 
 private:
-    static bool isVerbose() { return OrvLog::getPropertyValue() == OrvLog::kVerbose; }
-
     static void onOutcome(const CQEngineOutcome& outcome, void* user) {
         auto& client = *static_cast<Client*>(user);
         client.heard.push_back(outcome);

@@ -5,8 +5,8 @@
 #include "NetlinkBuilder.h"
 #include "OrvDriverRecords.h"
 #include "base/ProfileNames.h"
-#include "channel/CQEClientTarsk.h"
 #include "channel/CQEOstrel.h"
+#include "channel/WlanRawStats.h"
 
 namespace {
 
@@ -352,6 +352,13 @@ TEST_P(Tarsk, SumsBeyondThirtyTwoBitsStartTheEstimateAfresh) {
 TEST_P(Tarsk, WithoutAClockTheSignalAloneDecides) {
     standin::setClockFailing(true);
     EXPECT_THAT(judge(kCorrupted), ElementsAre(kGoodMac));
+}
+
+TEST_P(Tarsk, ASignalThatCannotBeAveragedIsBad) {
+    Client& client = attach();
+    client.parameters.copyCqeAndsf({.RSSIAveragingInterval = 0, .CQETimer = 2});
+    sample(-50);
+    EXPECT_THAT(client.news(), ElementsAre(kBadRssi));
 }
 
 TEST_P(Tarsk, TheMultiLinkProfileScoresTheFirstSampleByItsSignal) {
