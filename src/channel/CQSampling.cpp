@@ -234,6 +234,5 @@ void* CQSampling::getRawDataCache() {
 void CQSampling::replayCachedSample(CQEngine* engine) {
     const auto observer = find(engine);
     if (!mRawCacheSet || observer == mObservers.end() || !observer->wantsSamples) return;
-    HUX_LOGI("calculating cqe result based on cached raw data.");
     engine->onDataAvailable(getRawDataCache());
 }
