@@ -17,7 +17,7 @@ constexpr const char* kEveryBssid = " ";
 
 // Empty for a reason that is no fault of the access point's.
 std::optional<int64_t> blacklistSeconds(OrvHUXResultReason reason) {
-    static const BrelModulesConfigType kDefaults;
+    static const BrelModulesConfigType kDefaults{};
     const BrelModulesConfigType* active = activeModulesConfiguration();
     const BrelModulesConfigType& config = active ? *active : kDefaults;
     switch (reason) {

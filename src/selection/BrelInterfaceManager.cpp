@@ -383,7 +383,7 @@ bool BrelInterfaceManager::hasAddressOf(const BrelLinkMgrInterface* owner,
 
 std::chrono::seconds BrelInterfaceManager::disableTimeFor(
     BrelInterfaceManagerWifiDisableCause cause) const {
-    const BrelModulesConfigType defaults;
+    const BrelModulesConfigType defaults{};
     const BrelModulesConfigType* active = mPolicy ? mPolicy->getModulesConfiguration() : nullptr;
     const BrelModulesConfigType& policy = active ? *active : defaults;
     switch (cause) {
