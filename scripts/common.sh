@@ -41,3 +41,12 @@ build() {
     cmake --preset "$preset" --log-level=WARNING >/dev/null
     cmake --build --preset "$preset" ${1:+--target "$@"}
 }
+
+# play SCENARIO COMMAND... runs a huxhost command on a scratch copy of the example device.
+play() (
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    cp -r examples/device/. "$root"
+    sqlite3 "$root/data/vendor/connectivity/andsf.db" <"$root/data/vendor/connectivity/andsf.sql"
+    "${@:2}" --root "$root" "$1"
+)
