@@ -53,6 +53,8 @@ TQSampling::~TQSampling() {
 void TQSampling::init() {
     resetConnectTestHistory();
     if (!mSrm) return;
+    // The link may have come up before we listened, and its loss must still release held replies.
+    if (mSrm->getWwanInfo().status == NETWORK_CONNECTED) mWwanStatus = NETWORK_CONNECTED;
     mHostEvents.subscribe(*mSrm,
                           {SRM_WLAN_STATUS_CHANGE_EVENT, SRM_DEFAULT_NETWORK_CHANGE_EVENT,
                            SRM_WWAN_STATUS_CHANGE_EVENT},
