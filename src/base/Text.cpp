@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "base/Log.h"
+#include "base/Numbers.h"
 #include "platform/Properties.h"
 
 constexpr LogModule kLogModule = LogModule::kUtilities;
@@ -29,6 +31,11 @@ std::string formatText(const char* format, ...) {
     std::vsnprintf(text.data(), text.size() + 1, format, arguments);
     va_end(arguments);
     return text;
+}
+
+int leadingInteger(const std::string& text) {
+    constexpr int kDecimal = 10;
+    return saturate<int>(std::strtoll(text.c_str(), nullptr, kDecimal));
 }
 
 std::string errnoText() {

@@ -34,6 +34,9 @@ const char* nameIn(const Names& names, Value value, const char* otherwise = "UNK
 
 [[gnu::format(printf, 1, 2)]] std::string formatText(const char* format, ...);
 
+// As atoi, but defined for every text: a number beyond an int's range gives the nearest one.
+int leadingInteger(const std::string& text);
+
 // The system's words for errno, which stays as it is. Safe on any thread.
 std::string errnoText();
 std::string errorText(int error);
