@@ -12,6 +12,7 @@
 #include "base/UniqueFd.h"
 #include "bitrate/BQSampling.h"
 #include "channel/CQSampling.h"
+#include "multilink/LinkQualityEstimator.h"
 #include "policy/OrvPolicyConfig.h"
 #include "selection/BrelInterfaceSelection.h"
 #include "transport/TQSampling.h"
@@ -189,26 +190,42 @@ BrelSocketManager* HuxFactory::requireSocketManager() const {
     return nullptr;
 }
 
-bool HuxFactory::createTolvAgent(OrvCom& /*com*/, OrvTimer& /*timer*/,
-                                 LocalLogBuffer* /*logBuffer*/) {
+bool HuxFactory::createTolvAgent(OrvCom& com, OrvTimer& timer, LocalLogBuffer* logBuffer) {
     HUX_TRACE();
-    return false;
+    if (mLinkQualityEstimator) {
+        HUX_LOGI("%s:%d TolvAgent is already initialzed", HUX_HERE);
+        return true;
+    }
+    OrvSrm* srm = OrvSrm::getInstance();
+    if (!srm) {
+        HUX_LOGE("SRM is NULL.");
+        return false;
+    }
+    mLinkQualityEstimator = std::make_unique<LinkQualityEstimator>(com, timer, *srm, logBuffer);
+    return true;
 }
 
 bool HuxFactory::destroyTolvAgent() {
     HUX_TRACE();
+    mLinkQualityEstimator.reset();
     return true;
 }
 
-void HuxFactory::startLinkQualityEstimator(_Wlan& /*wlan*/, _TolvRatInfo& /*secondary*/) {
+void HuxFactory::startLinkQualityEstimator(_Wlan& wlan, _TolvRatInfo& secondary) {
     HUX_TRACE();
-    HUX_LOGE("%s tolvAgent is not intitialized or lqe is null", __PRETTY_FUNCTION__);
+    if (!mLinkQualityEstimator) {
+        HUX_LOGE("%s tolvAgent is not intitialized or lqe is null", __PRETTY_FUNCTION__);
+        return;
+    }
+    mLinkQualityEstimator->startLinkQualityEstimator(wlan, secondary);
 }
 
 void HuxFactory::stopLinkQualityEstimator() {
     HUX_TRACE();
+    if (mLinkQualityEstimator) mLinkQualityEstimator->stopLinkQualityEstimator();
 }
 
-void HuxFactory::updateTolvLinkProperties(_Wlan& /*wlan*/, _TolvRatInfo& /*secondary*/) {
+void HuxFactory::updateTolvLinkProperties(_Wlan& wlan, _TolvRatInfo& secondary) {
     HUX_TRACE();
+    if (mLinkQualityEstimator) mLinkQualityEstimator->updateTolvLinkProperties(wlan, secondary);
 }

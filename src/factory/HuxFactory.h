@@ -15,6 +15,7 @@ class BrelInterfaceSelection;
 class BrelNetlinkSocket;
 class BrelSocketManager;
 class CQSampling;
+class LinkQualityEstimator;
 class LocalLogBuffer;
 class OrvCom;
 class OrvPolicyConfig;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<CQSampling> mCqSampling;
     std::unique_ptr<TQSampling> mTqSampling;
     std::unique_ptr<BrelInterfaceSelection> mSelection;
+    std::unique_ptr<LinkQualityEstimator> mLinkQualityEstimator;
     std::unique_ptr<AgentSupervisor> mAgents;
 };
 

@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "base/Netlink.h"
 #include "base/Numbers.h"
+#include "base/ProfileNames.h"
 #include "base/Text.h"
 #include "channel/CQEngine.h"
 #include "channel/CQSampling.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr LogModule kLogModule = LogModule::kMultilink;
 
-constexpr const char* kProfile = "profileTolv";
 constexpr const char* kLqsTimerProperty = "persist.vendor.orv.lqstimer";
 constexpr int kDefaultLqsPeriodMillis = 30'000;
 
@@ -65,7 +65,7 @@ void LinkQualityEstimator::createLQAobjects(OrvCom& com, OrvTimer& timer,
     HUX_TRACE();
     mByteCounter.InitializeLinks(&mNetlinkSocket);
     mParameters = std::make_unique<HuxConfigParameters>(mSrm, _CQEClientOverridesArray{}, "",
-                                                        logBuffer, kProfile);
+                                                        logBuffer, kTolvProfile);
     if (!mParameters->parseProfileXML()) {
         HUX_LOGE("%s:%d Failed to parse TOLV Profile", HUX_HERE);
         return;
@@ -74,7 +74,7 @@ void LinkQualityEstimator::createLQAobjects(OrvCom& com, OrvTimer& timer,
 
     for (int link = 0; link < kLinkCount; ++link) {
         auto& [sampler, engine] = mChannels[link];
-        engine = std::make_unique<CQEngine>(mByteCounter, *mParameters, mSrm, kProfile);
+        engine = std::make_unique<CQEngine>(mByteCounter, *mParameters, mSrm, kTolvProfile);
         sampler = std::make_unique<CQSampling>(mSrm, isVerboseLogging(), mByteCounter);
         sampler->Initialize(timer, com, nullptr);
         engine->Initialize(sampler->getWlanChipsetType(), timer, nullptr, this);
@@ -216,8 +216,7 @@ void LinkQualityEstimator::doLatencyEstimation() {
 }
 
 int LinkQualityEstimator::getLQSTimerValue() {
-    const int millis =
-        saturate<int>(std::strtoll(propertyText(kLqsTimerProperty, "0").c_str(), nullptr, 10));
+    const int millis = leadingInteger(propertyText(kLqsTimerProperty, "0"));
     HUX_LOGT("%s:%d persist.vendor.orv.lqstimer = %d", HUX_HERE, millis);
     return millis > 0 ? millis : kDefaultLqsPeriodMillis;
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/Log.h"
-#include "base/Numbers.h"
+#include "base/Text.h"
 #include "platform/Device.h"
 
 namespace {
@@ -19,19 +19,15 @@ constexpr size_t kLongestLine = 256;
 // memory and end the host when it is touched.
 constexpr int kMostLatencyCount = 1'000'000;
 
-int wholeNumber(const std::string& text) {
-    return saturate<int>(std::strtoll(text.c_str(), nullptr, 10));
-}
-
 // Each stores a value and returns it as the log shows it.
 template <int TolvConfig::*field>
 std::string setInteger(TolvConfig& config, const std::string& text) {
-    return std::to_string(config.*field = wholeNumber(text));
+    return std::to_string(config.*field = leadingInteger(text));
 }
 
 template <float TolvConfig::*field>
 std::string setWholeFloat(TolvConfig& config, const std::string& text) {
-    return std::to_string(config.*field = static_cast<float>(wholeNumber(text)));
+    return std::to_string(config.*field = static_cast<float>(leadingInteger(text)));
 }
 
 template <float TolvConfig::*field>

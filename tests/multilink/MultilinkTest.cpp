@@ -1,6 +1,7 @@
 #include "MultilinkFixtures.h"
 #include "OrvDriverRecords.h"
 #include "SimulatedWorld.h"
+#include "factory/HuxFactory.h"
 #include "multilink/LatencyProbe.h"
 #include "multilink/LinkQualityEstimator.h"
 #include "support/DeviceFiles.h"
@@ -283,20 +284,79 @@ TEST_F(Multilink, AMeasurementThatGetsNoThreadIsSkipped) {
     EXPECT_EQ(logged("Skipping a measurement"), 2U);
 }
 
-TEST_F(Multilink, ItsOperationsMayComeInAnyOrder) {
-    std::string order = "ssux";  // start twice, update, stop
+class MultilinkByFactory : public Multilink, public HuxObserver {
+protected:
+    void update(HuxResult& result) override { verdict = result; }
+
+    bool createTolvAgent() { return factory->createTolvAgent(host.com, host.timer, nullptr); }
+
+    HuxResult verdict;
+    std::unique_ptr<HuxFactory> factory{init()};
+};
+
+TEST_F(MultilinkByFactory, ThereIsOneEstimatorOnceTheHostIsReady) {
+    host.resources.ready = false;
+    EXPECT_FALSE(createTolvAgent());
+    host.resources.ready = true;
+    factory->startLinkQualityEstimator(wlan, secondary);
+    EXPECT_TRUE(isIdle());
+
+    EXPECT_TRUE(createTolvAgent());
+    factory->startLinkQualityEstimator(wlan, secondary);
+    EXPECT_TRUE(createTolvAgent());
+    EXPECT_FALSE(isIdle());
+    setField(secondary.v4Addr, "");
+    factory->updateTolvLinkProperties(wlan, secondary);
+    EXPECT_TRUE(isIdle());
+}
+
+TEST_F(MultilinkByFactory, ItsOperationsMayComeInAnyOrder) {
+    setSignals(-50, -70);
+    std::string order = "dssux";  // destroy, start twice, update, stop
     do {
-        create();
+        createTolvAgent();
         for (const char operation : order) {
-            if (operation == 's') start();
-            if (operation == 'u') estimator->updateTolvLinkProperties(wlan, secondary);
-            if (operation == 'x') estimator->stopLinkQualityEstimator();
+            if (operation == 'd') factory->destroyTolvAgent();
+            if (operation == 's') factory->startLinkQualityEstimator(wlan, secondary);
+            if (operation == 'u') factory->updateTolvLinkProperties(wlan, secondary);
+            if (operation == 'x') factory->stopLinkQualityEstimator();
+            createTolvAgent();
             runFor(3s);
         }
-        EXPECT_EQ(isIdle(), order.find('x') > order.rfind('s')) << order;
-        estimator.reset();
-        EXPECT_TRUE(isIdle()) << order;
+        EXPECT_EQ(isIdle(), order[order.find_last_not_of('u')] != 's') << order;
     } while (std::ranges::next_permutation(order).found);
+
+    factory->startLinkQualityEstimator(wlan, secondary);
+    factory.reset();
+    EXPECT_TRUE(isIdle());
+}
+
+TEST_F(MultilinkByFactory, ComingBeforeTheAgentsOrLeavingDoesThemNoHarm) {
+    device.installExamples();
+    device.writeProfile("voice", {{"BQE_Disabled", true},
+                                  {"RSSIDropThreshold", "-80,-60,-80"},
+                                  {"RSSIAddThreshold", "-70,-55,-70"}});
+    world.setRssi(-65);
+    createTolvAgent();
+    factory->startLinkQualityEstimator(wlan, secondary);
+    runFor(5s);
+
+    factory->createHux(host.com, host.timer, &host.logBuffer, false);
+    IHuxAgent* agent = factory->createHuxAgent("voice", host.timer, host.com);
+    ASSERT_TRUE(agent);
+    agent->attach(this);
+    agent->startController();
+    host.wifiUp(kSsid, kBssid);
+    runFor(30s);
+    EXPECT_EQ(verdict, (HuxResult{WLAN_QUALITY_GOOD, REASON_NONE}));
+
+    // The signal is too weak only for the new band, so the agent must still hear of that.
+    factory->destroyTolvAgent();
+    host.resources.wlan.band = BAND_5_GHZ;
+    host.raise(SRM_FREQBAND_CHANGE_EVENT, host.resources.wlan);
+    runFor(30s);
+    EXPECT_EQ(verdict, (HuxResult{WLAN_QUALITY_BAD, REASON_LOW_RSSI}));
+    factory->destroyHuxAgent(agent);
 }
 
 }  // namespace
