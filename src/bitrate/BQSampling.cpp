@@ -21,37 +21,7 @@ constexpr LogModule kLogModule = LogModule::kBitrate;
 
 using Machine = BitrateStateMachine;
 using enum Machine::StatusChangeEventEnum_e;
-
-enum Status : uint32_t {
-    STARTED = 0x1,
-    STARTED_PENDING = 0x2,
-    FORCE_BQE = 0x4,
-    CANCEL_PENDING = 0x8,
-    WAITING_FOR_JRTT = 0x10,
-    ACTIVE_BQE_PENDING = 0x20,
-    WAITING_FOR_SSID = 0x40,
-    WAITING_FOR_ICD_PARAMS = 0x80,
-    PASSIVE_BQE_FAILED = 0x100,
-    WAITING_FOR_CQE_OUTCOME = 0x200,
-    ACTIVE_BQE_PASSED = 0x400,  // and its evaluation is put off for the channel's outcome
-};
-
-constexpr std::pair<Status, const char*> kStatusNames[] = {
-    {STARTED, "STARTED"},
-    {STARTED_PENDING, "STARTED_PENDING"},
-    {FORCE_BQE, "FORCE_BQE"},
-    {CANCEL_PENDING, "CANCEL_PENDING"},
-    {WAITING_FOR_JRTT, "WAITING_FOR_JRTT"},
-    {ACTIVE_BQE_PENDING, "ACTIVE_BQE_PENDING"},
-    {WAITING_FOR_SSID, "WAITING_FOR_SSID"},
-    {WAITING_FOR_ICD_PARAMS, "WAITING_FOR_ICD_PARAMS"},
-    {PASSIVE_BQE_FAILED, "PASSIVE_BQE_FAILED"},
-    {ACTIVE_BQE_PASSED, "BREL_BQE_STATUS_ACTIVE_BQE_PASSED"},
-    {WAITING_FOR_CQE_OUTCOME, "BREL_BQE_STATUS_WAITING_FOR_CQE_OUTCOME"},
-};
-
-constexpr uint32_t kInitialStatus = WAITING_FOR_JRTT | ACTIVE_BQE_PENDING | WAITING_FOR_SSID |
-                                    WAITING_FOR_ICD_PARAMS | WAITING_FOR_CQE_OUTCOME;
+using enum BitrateStatus::Flag;
 
 constexpr auto kEvaluationDelay = 1ms;
 // A bad result may take the Wi-Fi away from the host's POST.
@@ -60,11 +30,6 @@ constexpr auto kTimeForPost = 2s;
 constexpr auto kLongestCqeWait = 30s;
 // Beyond the host's own timeout.
 constexpr auto kAnswerGrace = 2s;
-
-// Clears the flag, and returns whether it was set.
-bool takeFlag(uint32_t& status, Status flag) {
-    return (std::exchange(status, status & ~flag) & flag) != 0;
-}
 
 std::chrono::milliseconds answerTimeout() {
     return std::chrono::seconds(policyOrDefaults().icd.ICD_Timeout) + kAnswerGrace;
@@ -122,7 +87,7 @@ BrelDefaultInterfaceSelectorIcdStateEnum_e stateOf(
 
 // Lifetime and the host's operations
 
-BQSampling::BQSampling(OrvTimer& timer) : mTimer(timer), mStatus(kInitialStatus) {
+BQSampling::BQSampling(OrvTimer& timer) : mTimer(timer) {
     HUX_TRACE();
     mSampler.reset();
 }
@@ -228,9 +193,12 @@ int BQSampling::startBPSMeasurementWithActiveProbe(BQEngine* client,
     followAccessPoint();
     requestIcd(resetIcd != 0);
 
-    // A client that starts from inside a result callback may have to begin the next estimation.
-    if (!isRunning() || mClients.isJudging()) mSettings = PassiveSettings::of(params);
-    if (!isRunning() && !mClients.isJudging()) return beginEstimation();
+    if (!isBusy()) {
+        mSettings = PassiveSettings::of(params);
+        return beginEstimation();
+    }
+    // From inside a result callback, the next estimation may have to begin for this client.
+    if (mClients.isJudging()) mSettings = PassiveSettings::of(params);
     HUX_LOGD("Engine is already running");
     resumeIfWaitingForBssid();
     return BQE_START_JOINED;
@@ -239,7 +207,7 @@ int BQSampling::startBPSMeasurementWithActiveProbe(BQEngine* client,
 BqeStartResult BQSampling::refuseDisabled(BQEngine* client, bool resetIcd) {
     HUX_LOGD("BQE is disabled");
     if (mClients.contains(client)) detach(client);
-    if (isRunning() || mClients.isJudging()) return BQE_START_DISABLED;
+    if (isBusy()) return BQE_START_DISABLED;
 
     followAccessPoint();
     requestIcd(resetIcd);
@@ -251,9 +219,8 @@ BqeStartResult BQSampling::refuseDisabled(BQEngine* client, bool resetIcd) {
 
 BqeStartResult BQSampling::beginEstimation() {
     HandleStatusChange(BQE_EVENT_START);
-    const char* error = OrvSrm::getInstance() ? mSettings.error() : "srm is NULL";
-    if (error || !mSettings.poll) {
-        HandleStatusChange(BQE_EVENT_CONFIG_ERROR, textOr(error));
+    if (const char* error = OrvSrm::getInstance() ? mSettings.error() : "srm is NULL") {
+        HandleStatusChange(BQE_EVENT_CONFIG_ERROR, error);
         schedule(Role::kStart, PassUnmeasuredCb);
         return BQE_START_CONFIG_ERROR;
     }
@@ -263,7 +230,8 @@ BqeStartResult BQSampling::beginEstimation() {
 
     listen(mWlanEvent, SRM_WLAN_STATUS_CHANGE_EVENT, WlanStatusChangeEventHandler, this);
     HUX_LOGD("Setting status to BREL_BQE_STATUS_WAITING_FOR_ICD_PARAMS");
-    mStatus = WAITING_FOR_ICD_PARAMS;
+    mStatus.clearAll();
+    mStatus.set(WAITING_FOR_ICD_PARAMS);
     schedule(Role::kStart, StartBqeCB);
     return BQE_START_OK;
 }
@@ -298,7 +266,7 @@ void BQSampling::withdraw(BQEngine* client) {
 void BQSampling::onClientLeft() {
     if (mClients.empty()) {
         disableBQE();
-    } else if (mStatus & ACTIVE_BQE_PASSED) {
+    } else if (mStatus.has(ACTIVE_BQE_PASSED)) {
         // It may have been the one whose channel the others wait for.
         handleCqeStateChange();
     }
@@ -318,6 +286,10 @@ void BQSampling::schedule(Role role, OrvTimer::Callback step, Delay delay) {
 
 bool BQSampling::isRunning() const {
     return mMachine.state() != Machine::STOPPED;
+}
+
+bool BQSampling::isBusy() const {
+    return isRunning() || mClients.isJudging();
 }
 
 bool BQSampling::isPastHistory() const {
@@ -354,16 +326,16 @@ bool BQSampling::followAccessPoint() {
 
 // Returns whether `step` has to wait, in which case it runs again once the BSSID is known.
 bool BQSampling::waitForBssid(OrvTimer::Callback step) {
-    mStatus &= ~WAITING_FOR_SSID;
+    mStatus.clear(WAITING_FOR_SSID);
     if (!currentBssid().empty()) return false;
     HUX_LOGD("AP BSSID not known yet, going to waiting for BSSID state");
-    mStatus |= WAITING_FOR_SSID;
+    mStatus.set(WAITING_FOR_SSID);
     mStepWaitingForBssid = step;
     return true;
 }
 
 void BQSampling::resumeIfWaitingForBssid() {
-    if (!isRunning() || !takeFlag(mStatus, WAITING_FOR_SSID)) return;
+    if (!isRunning() || !mStatus.take(WAITING_FOR_SSID)) return;
     HUX_LOGD("Resuming BQE from the pending state...");
     dump();
     schedule(Role::kStart, mStepWaitingForBssid);
@@ -436,7 +408,7 @@ bool BQSampling::performLongTermHistoryAnalysis(bool checkGood, const std::strin
 
 void BQSampling::askCrowd() {
     if (analyzeCrowdInfo(false)) return performCleanUp();
-    if (!(mStatus & PASSIVE_BQE_FAILED)) return;
+    if (!mStatus.has(PASSIVE_BQE_FAILED)) return;
     HUX_LOGD("Crowd info analysis failed, scheduling PostPassiveBqeFailureCb now");
     HandleStatusChange(BQE_EVENT_PASSIVE_FAILED);
     schedule(Role::kPassiveFailure, PostPassiveBqeFailureCb);
@@ -461,14 +433,14 @@ bool BQSampling::analyzeCrowdInfo(bool secondAttempt) {
 
 // What may still spare the download after passive sampling has failed.
 void BQSampling::runLastChecks() {
-    if (!(mStatus & PASSIVE_BQE_FAILED) || waitForBssid(PostPassiveBqeFailureCb)) return;
-    if (mStatus & WAITING_FOR_ICD_PARAMS) {
+    if (!mStatus.has(PASSIVE_BQE_FAILED) || waitForBssid(PostPassiveBqeFailureCb)) return;
+    if (mStatus.has(WAITING_FOR_ICD_PARAMS)) {
         HUX_LOGD(
             "Passive BQE failed, still waiting for ICD params.Returning because crowd sourcing "
             "(phase 1) not yet performed");
         return;
     }
-    mStatus &= ~PASSIVE_BQE_FAILED;
+    mStatus.clear(PASSIVE_BQE_FAILED);
 
     if (analyzeBadHistory()) {
         HUX_LOGD("Cleaning up after long term hist analysis");
@@ -539,7 +511,7 @@ void BQSampling::IcdParamHandler(SrmEvent event, const void* data, void* samplin
 
 void BQSampling::handleIcdParams(const OrvSrmIcdResultEventData& figures) {
     storeIcdResultData(figures);
-    if (!isPastHistory() || !takeFlag(mStatus, WAITING_FOR_ICD_PARAMS)) {
+    if (!isPastHistory() || !mStatus.take(WAITING_FOR_ICD_PARAMS)) {
         HUX_LOGW("Received ICD results while not waiting for ICD params");
     }
     if (!isPastHistory()) return;
@@ -550,7 +522,7 @@ void BQSampling::handleIcdParams(const OrvSrmIcdResultEventData& figures) {
 void BQSampling::giveUpIcdParams() {
     const auto icdState = stateOf(mIcd.get());
     // A client that joined has started a check after all, whose outcome takes the estimation on.
-    if (icdState == ICD_ENABLE || !takeFlag(mStatus, WAITING_FOR_ICD_PARAMS)) return;
+    if (icdState == ICD_ENABLE || !mStatus.take(WAITING_FOR_ICD_PARAMS)) return;
     if (icdState == ICD_DISABLE) HandleStatusChange(BQE_EVENT_ICD_PASSED);
     HUX_LOGD(
         "Passive BQE failed, still waiting for ICD params, using  default parameters to perform "
@@ -573,7 +545,7 @@ void BQSampling::startPassivePhase() {
 
 void BQSampling::leavePassivePhase() {
     mSampler.enterActivePhase();
-    mStatus |= PASSIVE_BQE_FAILED;
+    mStatus.set(PASSIVE_BQE_FAILED);
     schedule(Role::kPassiveFailure, PostPassiveBqeFailureCb);
 }
 
@@ -615,7 +587,7 @@ bool BQSampling::hasSampledEnough() const {
     if (mSampler.phase() == ByteSampler::Phase::kPassive) {
         return mSampler.hasOutlasted(mSettings.durationMillis);
     }
-    if (mStatus & WAITING_FOR_JRTT) {
+    if (mStatus.has(WAITING_FOR_JRTT)) {
         HUX_LOGT("BQE Status: BREL_BQE_STATUS_WAITING_FOR_JRTT, ignoring byte and time comparison");
         return false;
     }
@@ -687,7 +659,7 @@ void BQSampling::startDownload() {
              " ms, setting state  to BREL_BQE_STATUS_WAITING_FOR_JRTT",
              answerTimeout().count());
     schedule(Role::kJrtt, BqeJrttTimeoutCb, answerTimeout());
-    mStatus |= WAITING_FOR_JRTT;
+    mStatus.set(WAITING_FOR_JRTT);
 }
 
 void BQSampling::JrttResponseEventHandler(SrmEvent event, const void* data, void* sampling) {
@@ -696,7 +668,7 @@ void BQSampling::JrttResponseEventHandler(SrmEvent event, const void* data, void
     if (!response) return;
     HUX_LOGD("Received SRM_JRTT_RESULT_EVENT");
     auto* self = static_cast<BQSampling*>(sampling);
-    if (self->mayContinue() && takeFlag(self->mStatus, WAITING_FOR_JRTT)) {
+    if (self->mayContinue() && self->mStatus.take(WAITING_FOR_JRTT)) {
         self->handleJrttResponse(*response);
     }
 }
@@ -737,7 +709,7 @@ void BQSampling::giveUpDownload() {
 
 // Runs a second time, with the rate of the first, after waiting for the channel's outcome.
 void BQSampling::evaluateActive() {
-    const bool hasWaited = takeFlag(mStatus, ACTIVE_BQE_PASSED);
+    const bool hasWaited = mStatus.take(ACTIVE_BQE_PASSED);
     if (!hasWaited) {
         const uint64_t estimation = mEstimationsEnded;
         mProbe.stop();
@@ -760,7 +732,7 @@ void BQSampling::evaluateActive() {
 bool BQSampling::waitForCqe() {
     HUX_LOGW("CQE Outcome is still unknown.Waiting for Cqe to finish.");
     if (!mClients.isAnyPassedBy(mActiveResultBps)) return false;
-    mStatus |= ACTIVE_BQE_PASSED;
+    mStatus.set(ACTIVE_BQE_PASSED);
     HUX_LOGD("Updated flag BREL_BQE_STATUS_ACTIVE_BQE_PASSED");
     schedule(Role::kEvaluation, BqeEvaluationCb, kLongestCqeWait);
     return true;
@@ -774,11 +746,11 @@ void BQSampling::handleCqeStateChange() {
 
 void BQSampling::handleCqeOutcome() {
     HUX_LOGD(" status = %s", showCurrentState().c_str());
-    if (mStatus & ACTIVE_BQE_PASSED) {
+    if (mStatus.has(ACTIVE_BQE_PASSED)) {
         HUX_LOGD("Active BQE has already passed and we were waiting for cqe outcome");
         schedule(Role::kEvaluation, BqeEvaluationCb);
     }
-    mStatus &= ~WAITING_FOR_CQE_OUTCOME;
+    mStatus.clear(WAITING_FOR_CQE_OUTCOME);
 }
 
 void BQSampling::postFindings() {
@@ -841,7 +813,7 @@ void BQSampling::PerformClientCleanUpCb() {
 }
 
 void BQSampling::PerformBitrateCleanUpCb() {
-    mStatus = 0;
+    mStatus.clearAll();
     mPostPending = false;
     mMachine.reset();
 }
@@ -851,9 +823,5 @@ void BQSampling::HandleStatusChange(StatusChangeEventEnum_e event, const std::st
 }
 
 std::string BQSampling::showCurrentState() const {
-    std::string text;
-    for (const auto& [flag, name] : kStatusNames) {
-        if (mStatus & flag) text.append(name).append("+");
-    }
-    return text;
+    return mStatus.text();
 }

@@ -12,6 +12,7 @@
 #include "bitrate/BitrateClients.h"
 #include "bitrate/BitrateKnowledge.h"
 #include "bitrate/BitrateStateMachine.h"
+#include "bitrate/BitrateStatus.h"
 #include "bitrate/BitrateTimers.h"
 #include "bitrate/BrelBQEActiveProbe.h"
 #include "bitrate/ByteSampler.h"
@@ -108,6 +109,7 @@ private:
     static int runStep(void* sampling, void (BQSampling::*step)());
     void schedule(Role role, OrvTimer::Callback step, Delay delay = {});
     bool isRunning() const;
+    bool isBusy() const;
     bool isPastHistory() const;
     bool mayContinue();
     bool followAccessPoint();
@@ -176,7 +178,7 @@ private:
     PassiveSettings mSettings;
     ByteSampler mSampler;
     DownloadModel mDownload;
-    uint32_t mStatus;
+    BitrateStatus mStatus;
     OrvTimer::Callback mStepWaitingForBssid = nullptr;
     uint32_t mActiveResultBps = 0;
     bool mPostPending = false;

@@ -264,7 +264,7 @@ TEST_F(Measurement, ADownloadEndsWithItsBytesOrItsTime) {
         Client& client = startClient(8 * kMbit);
         runUntilSent(REQUEST_START_ACTIVE_PROBE);
         runFor(500ms);
-        raiseJrtt(JRTT_DOWNLOADING, 500ms);
+        raiseJrtt(JRTT_DOWNLOADING);
         const auto answeredAt = standin::timeSinceBoot();
         runUntilSent(REQUEST_STOP_ACTIVE_PROBE);
         EXPECT_EQ((standin::timeSinceBoot() - answeredAt) / 1ms, stopsAfter.count()) << what;
@@ -360,6 +360,24 @@ TEST_F(Channel, AFailingRateDoesNotWaitForIt) {
     client.setCqe(CQE_ENABLE);
     runFor(10s);
     EXPECT_THAT(client.results, about(4 * kMbit));
+}
+
+using Handle = EstimationTest;
+
+TEST_F(Handle, TheThresholdFollowsTheCellularTechnologyAndIsMetWhenEqualled) {
+    Client& client = addClient(2 * kMbit);
+    BQEngine* engine = client.engine.get();
+    EXPECT_EQ(BQEngine::onBpsAvailable(engine, 2 * kMbit - 1, true), BQE_OUTCOME_PENDING);
+    EXPECT_EQ(BQEngine::forceResult(engine, RESULT_MEASURED), BQE_OUTCOME_PENDING);
+    EXPECT_THAT(client.results, IsEmpty());
+
+    // Both active results are reported, but only the failing one is final.
+    EXPECT_EQ(BQEngine::onBpsAvailable(engine, 2 * kMbit, false), BQE_OUTCOME_PENDING);
+    EXPECT_EQ(BQEngine::onBpsAvailable(engine, 2 * kMbit - 1, false), BQE_OUTCOME_SATISFIED);
+    EXPECT_THAT(client.results, SizeIs(2));
+
+    host.cellUp(SUBTYPE_UNKNOWN);
+    EXPECT_EQ(engine->getWwanThreshold(), 50'000U) << "that of GPRS";
 }
 
 class LoadControl : public EstimationTest {
@@ -641,7 +659,7 @@ protected:
             case 0:
                 return roam();
             case 1:
-                return raiseJrtt(static_cast<OrvJrttResult>(draw(4)), 0ms);
+                return raiseJrtt(static_cast<OrvJrttResult>(draw(4)));
             case 2:
                 return checks.empty() ? void() : raiseFigures({}, checks.back());
             case 3:

@@ -136,10 +136,11 @@ protected:
         ASSERT_TRUE(host.loop.runUntil([&] { return sentCount(id) > before; }, 2min));
     }
 
-    void raiseJrtt(OrvJrttResult result, std::chrono::milliseconds roundTrip = kAnswerDelay) {
+    // The round trip is the time since the latest request.
+    void raiseJrtt(OrvJrttResult result) {
         const int64_t now = epochMillis();
         host.raise(SRM_JRTT_RESULT_EVENT,
-                   OrvSrmJrttResultEventData{result, static_cast<uint32_t>(roundTrip.count()),
+                   OrvSrmJrttResultEventData{result, static_cast<uint32_t>(now - mRequestedAt),
                                              static_cast<uint32_t>(now / 1000),
                                              static_cast<uint32_t>(now % 1000)});
     }
@@ -161,6 +162,7 @@ private:
                 answerCheck(check);
             });
         } else if (message.id == REQUEST_START_ACTIVE_PROBE) {
+            mRequestedAt = epochMillis();
             kernel.setDownload(std::atof(message.as<ActiveProbeRequest>().sizeMb) * 1024 * 1024);
             host.loop.post(kAnswerDelay, [this] {
                 if (answers.download) raiseJrtt(*answers.download);
@@ -179,6 +181,7 @@ private:
         }
     }
 
+    int64_t mRequestedAt = 0;
     const std::shared_ptr<OrvPolicyConfig> mPolicy = OrvPolicyConfig::getSharedInstance();
     BrelNetlinkSocket mSocket{NETLINK_ROUTE, 0, false};
     std::vector<std::unique_ptr<Client>> mClients;  // they outlive the estimator
