@@ -32,6 +32,10 @@ std::string verdictText(const HuxResult& result) {
            reasonText(result.reason);
 }
 
+void silence(HuxGenericController& controller) {
+    controller.regResultCallback([](HuxResult, void*) {}, nullptr);
+}
+
 }  // namespace
 
 HuxAgent::HuxAgent(std::string profile, OrvTimer& timer, OrvCom& com, CQSampling& cqSampling,
@@ -163,9 +167,11 @@ void HuxAgent::destroyHuxGenericController() {
     auto controller = std::move(mController);
     HUX_LOGI("Destroying hux controller for profile %s", mProfile.c_str());
     report({WLAN_QUALITY_BAD, REASON_DISCONNECTED});
+    // The host may have connected again meanwhile, and heard of that connection already.
+    if (mController) silence(*controller);
     controller->WlanDownInd();
     // An operation of its own that is still on the stack may have more to report.
-    controller->regResultCallback([](HuxResult, void*) {}, nullptr);
+    silence(*controller);
     mEndedControllers.dispose(std::move(controller), mTimer);
 }
 

@@ -5,7 +5,7 @@
 #include "base/HostMessage.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
-#include "policy/OrvPolicyConfig.h"
+#include "bitrate/BitratePolicy.h"
 
 namespace {
 
@@ -17,9 +17,7 @@ constexpr const char* kEveryBssid = " ";
 
 // Empty for a reason that is no fault of the access point's.
 std::optional<int64_t> blacklistSeconds(OrvHUXResultReason reason) {
-    static const BrelModulesConfigType kDefaults{};
-    const BrelModulesConfigType* active = activeModulesConfiguration();
-    const BrelModulesConfigType& config = active ? *active : kDefaults;
+    const BrelModulesConfigType& config = policyOrDefaults();
     switch (reason) {
         case REASON_LOW_RSSI:
         case REASON_CONGESTED:

@@ -1,3 +1,4 @@
+#include "agent/HuxAgent.h"
 #include "support/LibraryTest.h"
 
 namespace {
@@ -98,6 +99,15 @@ TEST_F(Agent, TheHostMayReconnectFromInsideAVerdict) {
     };
     world.setRssi(-90);
     EXPECT_EQ(next(client), (Verdicts{kWeak, kDisconnected, kDown, kGood}));
+
+    // The other agent's sample gives this one its verdict at once.
+    Client& quick = addClient("quick", {{"BQE_Disabled", true}});
+    quick.take();
+    quick.onVerdict = [&](const HuxResult& verdict) {
+        if (verdict == kDisconnected) host.wifiUp(kSsid, kBssid);
+    };
+    static_cast<HuxAgent*>(quick.agent)->destroyHuxGenericController();
+    EXPECT_EQ(next(quick), (Verdicts{kDisconnected, kGood}));
 }
 
 // One story, in which an agent is destroyed from inside the n-th thing that the host is told.
