@@ -176,6 +176,7 @@ TEST_F(Agent, TheLastOneMayBeDestroyedFromInsideAnyMessage) {
         EXPECT_EQ(host.loop.timerCount(), idleTimers);
         EXPECT_EQ(host.srm.listenerCount(), idleListeners);
         host.wifiDown();
+        world.onMessage = nullptr;
     }
     Client& client = addClient();
     connect();
