@@ -5,7 +5,7 @@
 #include "base/HostMessage.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
-#include "bitrate/BitratePolicy.h"
+#include "policy/OrvPolicyConfig.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "base/Numbers.h"
 #include "base/Text.h"
 #include "bitrate/BQSampling.h"
-#include "bitrate/BitratePolicy.h"
 #include "bitrate/BrelBqeAnalyzers.h"
+#include "policy/OrvPolicyConfig.h"
 #include "profile/HuxConfigParameters.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/Text.h"
-#include "bitrate/BitratePolicy.h"
 #include "bitrate/Rates.h"
 #include "connectivity/BrelDefaultInterfaceSelectorIcdState.h"
+#include "policy/OrvPolicyConfig.h"
 #include "profile/HuxConfigParameters.h"
 
 using namespace std::chrono_literals;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "base/Export.h"
-#include "bitrate/BitratePolicy.h"
 #include "bitrate/BrelBqeDbOperator.h"
+#include "policy/OrvPolicyConfig.h"
 
 // A value that the ICD server may change, kept in the store by the two operations.
 template <typename Value, typename GetOperation, typename SetOperation>

@@ -6,8 +6,8 @@
 
 #include "base/Clock.h"
 #include "base/Log.h"
-#include "bitrate/BitratePolicy.h"
 #include "bitrate/Rates.h"
+#include "policy/OrvPolicyConfig.h"
 
 namespace {
 

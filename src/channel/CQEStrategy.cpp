@@ -1,10 +1,7 @@
 #include "channel/CQEStrategy.h"
 
-#include <cstdlib>
-
 #include "base/Callback.h"
 #include "base/Log.h"
-#include "base/Numbers.h"
 #include "base/Text.h"
 #include "channel/CQSampling.h"
 
@@ -165,7 +162,7 @@ const char* CQEStrategy::getWlanInterfaceName() const {
 
 int CQEStrategy::getCQETimerValue() {
     const std::string text = propertyText(kPeriodProperty, "0");
-    const int millis = saturate<int>(std::strtol(text.c_str(), nullptr, 10));
+    const int millis = leadingInteger(text);
     HUX_LOGT("%s:%d persist.vendor.orv.cqetimer = %d", HUX_HERE, millis);
     return millis > 0 ? millis : kDefaultPeriodMillis;
 }

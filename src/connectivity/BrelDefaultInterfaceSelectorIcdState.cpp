@@ -65,11 +65,6 @@ Action actionFor(BrelDefaultInterfaceSelectorIcdStateEnum_e state,
     return Action::kUnexpected;
 }
 
-BrelIcdMgrConfigType icdConfig() {
-    const BrelModulesConfigType* config = activeModulesConfiguration();
-    return config ? config->icd : BrelIcdMgrConfigType{};
-}
-
 bool canStart(const ScopedTimer& timer, const char* name) {
     if (timer.isArmed()) HUX_LOGE("failed to start %s timer because it's already started.", name);
     return !timer.isArmed();
@@ -261,7 +256,7 @@ void Machine::IcdHandlePassInd() {
 void Machine::IcdHandleFailInd() {
     if (!mRetestInProgress) {
         mRetestInProgress = true;
-        if (!icdConfig().ICD_Disabled) IcdMaxAuthTimerStart();
+        if (!policyOrDefaults().icd.ICD_Disabled) IcdMaxAuthTimerStart();
         IcdRetestTimerStart();
     }
     HUX_LOGI("received fail indication, waiting for authentication apps to process");
@@ -292,7 +287,7 @@ void Machine::IcdBlacklistTimerStart() {
 void Machine::IcdRetestTimerStart() {
     HUX_TRACE();
     if (!canStart(mLinks->retestTimer, "retest")) return;
-    const BrelIcdMgrConfigType config = icdConfig();
+    const BrelIcdMgrConfigType config = policyOrDefaults().icd;
     if (config.MaxAuthTime == 0 || config.IcdBanRetest == 0) {
         HUX_LOGE(
             "failed to start retest timer because either MAX_AUTH_TIME (%u) or ICD_BAN_RETEST (%u) "
@@ -307,7 +302,7 @@ void Machine::IcdMaxAuthTimerStart() {
     HUX_TRACE();
     if (!canStart(mLinks->maxAuthTimer, "max auth")) return;
     const bool banned = mController && mController->DefaultState() == ICD_BAN;
-    mLinks->maxAuthTimer.startOnce(seconds(banned ? 0 : icdConfig().MaxAuthTime),
+    mLinks->maxAuthTimer.startOnce(seconds(banned ? 0 : policyOrDefaults().icd.MaxAuthTime),
                                    IcdMaxAuthTimerExpiredCb, this);
 }
 

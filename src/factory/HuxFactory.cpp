@@ -1,7 +1,5 @@
 #include "factory/HuxFactory.h"
 
-#include <cstdlib>
-
 #include "agent/AgentSupervisor.h"
 #include "agent/HuxInetAgent.h"
 #include "base/BrelByteCounter.h"
@@ -22,11 +20,9 @@ namespace {
 constexpr LogModule kLogModule = LogModule::kPolicy;
 
 constexpr const char* kDefaultRegion = "ROW";
-constexpr int kDecimal = 10;
 
 bool isSelectionFeatureOn() {
-    const std::string level = propertyText(kFeatureProperty, "0");
-    return std::strtol(level.c_str(), nullptr, kDecimal) == kFeatureSelection;
+    return leadingInteger(propertyText(kFeatureProperty, "0")) == kFeatureSelection;
 }
 
 template <typename... Arguments>

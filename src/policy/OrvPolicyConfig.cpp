@@ -110,6 +110,12 @@ const BrelModulesConfigType* activeModulesConfiguration() {
     return OrvPolicyConfig::getSharedInstance()->getModulesConfiguration();
 }
 
+const BrelModulesConfigType& policyOrDefaults() {
+    static const BrelModulesConfigType kDefaults{};
+    const BrelModulesConfigType* active = activeModulesConfiguration();
+    return active ? *active : kDefaults;
+}
+
 std::shared_ptr<OrvPolicyConfig> OrvPolicyConfig::getSharedInstance() {
     std::shared_ptr<OrvPolicyConfig> instance = sharedInstance.lock();
     if (!instance) sharedInstance = instance = std::make_shared<OrvPolicyConfig>(SharedOnly());

@@ -80,3 +80,6 @@ private:
 // The shared object's active values, or null when no initialised policy object lives. They hold
 // until the next rebuild, so do not keep the pointer.
 HUX_EXPORT const BrelModulesConfigType* activeModulesConfiguration();
+
+// The same, or the defaults while there are none. Do not keep the reference.
+HUX_EXPORT const BrelModulesConfigType& policyOrDefaults();

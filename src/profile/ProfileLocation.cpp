@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/Log.h"
+#include "base/ProfileNames.h"
 #include "platform/Device.h"
 
 namespace {
@@ -18,8 +19,8 @@ constexpr struct {
     const char* profile;
     const char* directory;
 } kDeviceProfiles[] = {
-    {"profile-internet", "/data/vendor/connectivity"},
-    {"profileTolv", "/vendor/etc/orv/"},
+    {kInternetProfile, "/data/vendor/connectivity"},
+    {kTolvProfile, "/vendor/etc/orv/"},
 };
 
 std::string fileIn(const char* directory, const std::string& name) {

@@ -3,7 +3,6 @@
 #include <netinet/tcp.h>
 
 #include "base/Callback.h"
-#include "base/Numbers.h"
 #include "base/Text.h"
 #include "selection/BrelInterfaceSelection.h"
 
@@ -23,10 +22,6 @@ bool isClosing(std::optional<int> tcpState) {
     return tcpState && std::ranges::count(kStatesInUse, *tcpState) == 0;
 }
 
-int leadingNumber(const std::string& text) {
-    return saturate<int>(std::strtol(text.c_str(), nullptr, 10));
-}
-
 }  // namespace
 
 BrelSocketManager::BrelSocketManager(OrvTimer& timer, bool verbose)
@@ -35,7 +30,7 @@ BrelSocketManager::BrelSocketManager(OrvTimer& timer, bool verbose)
       mCollectionTimer(timer),
       mDenyTimer(timer) {
     if (mVerbose) HUX_LOGD("BrelSocketManager initialization");
-    setAnyConnectDenyTime(leadingNumber(
+    setAnyConnectDenyTime(leadingInteger(
         propertyText(PROP_HUX_ANYCONNECT_DENY_TIMEOUT, DEFAULT_ANYCONNECT_DENY_MSEC)));
 }
 
@@ -154,7 +149,7 @@ void BrelSocketManager::UpdateConfig(BrelInterfaceSelection* selection) {
 }
 
 void BrelSocketManager::setAnyConnectDenyTime(int ms) {
-    const int accepted = ms < 0 ? leadingNumber(DEFAULT_ANYCONNECT_DENY_MSEC) : ms;
+    const int accepted = ms < 0 ? leadingInteger(DEFAULT_ANYCONNECT_DENY_MSEC) : ms;
     if (accepted != ms) {
         HUX_LOGW(
             "Ssl deny time cannot be set to %d. Values must be greater than %d millisec. Using %d",

@@ -20,8 +20,7 @@ TqeDefaultStateMachine::TqeDefaultStateMachine(const std::string& /*profile*/, O
     HUX_TRACE();
     mPolicy = OrvPolicyConfig::getSharedInstance();
     mPolicy->subscribeUpdateNotificationHdlr(PPCUpdateNotificationHandler, this);
-    const BrelModulesConfigType* config = mPolicy->getModulesConfiguration();
-    const BrelTqeConfigType switches = config ? config->tqe : BrelTqeConfigType();
+    const BrelTqeConfigType& switches = policyOrDefaults().tqe;
     setDetections(switches.DBD_Disabled, switches.BBD_Disabled);
     HUX_LOGI(" HuxTqeState Ctor.");
 }
