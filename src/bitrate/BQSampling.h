@@ -18,8 +18,7 @@
 #include "bitrate/ByteSampler.h"
 #include "bitrate/DownloadModel.h"
 #include "bitrate/PassiveSettings.h"
-
-class BrelDefaultInterfaceSelectorIcdState;
+#include "connectivity/BrelDefaultInterfaceSelectorIcdState.h"
 
 enum BqeStartResult : int {
     BQE_START_OK = 0,
@@ -63,6 +62,8 @@ public:
     // As detach, but also for a client that already has its result and may have left ICD running.
     void withdraw(BQEngine* client);
     void handleCqeStateChange();
+    // Of all the clients together.
+    BaseCqeStateEnum_e getCqeState() const;
 
     // Expires with this object.
     std::weak_ptr<BQSampling> weakReference() const { return mSelf; }
@@ -83,31 +84,26 @@ private:
     using Role = BitrateTimers::Role;
     using Delay = ScopedTimer::Delay;
 
-    static void WlanStatusChangeEventHandler(SrmEvent event, const void* data, void* sampling);
-    static void IcdParamHandler(SrmEvent event, const void* data, void* sampling);
-    static void JrttResponseEventHandler(SrmEvent event, const void* data, void* sampling);
     static void UpdateSubratCB(SrmEvent event, const void* data, void* sampling);
-    static void IcdOutcomeCb(bool passed, void* sampling);
+    BqeStartResult refuseDisabled(BQEngine* client, bool resetIcd);
+    void onClientLeft();
 
-    // The steps of an estimation, in the order of a full one.
-    static int StartBqeCB(void* self) { return runStep(self, &BQSampling::runFirstChecks); }
-    static int IcdParamsTimeoutCb(void* self) {
-        return runStep(self, &BQSampling::giveUpIcdParams);
-    }
-    static int PerformCrowdSourcingCb(void* self) { return runStep(self, &BQSampling::askCrowd); }
-    static int PostPassiveBqeFailureCb(void* self) {
-        return runStep(self, &BQSampling::runLastChecks);
-    }
-    static int StartActiveBqeCb(void* self) { return runStep(self, &BQSampling::startDownload); }
-    static int StartBpsSamplingCb(void* self) { return runStep(self, &BQSampling::startSampling); }
-    static int BqeJrttTimeoutCb(void* self) { return runStep(self, &BQSampling::giveUpDownload); }
-    static int BqeEvaluationCb(void* self) { return runStep(self, &BQSampling::evaluate); }
-    static int ReportBpsAverageCb(void* self) { return runStep(self, &BQSampling::reportDownload); }
-    static int BqeTimerExpiredCb(void* sampling);
+    // BQSamplingSteps.cpp
+    BqeStartResult beginEstimation();
     static int PassUnmeasuredCb(void* sampling);
-
     static int runStep(void* sampling, void (BQSampling::*step)());
     void schedule(Role role, OrvTimer::Callback step, Delay delay = {});
+    static Delay answerTimeout();
+    void listen(Subscription<SrmEvent>& subscription, SrmEvent event,
+                Subscription<SrmEvent>::Callback handler);
+    static bool isWellFormed(SrmEvent expected, SrmEvent event, const void* data, void* sampling);
+    // The record of an event, if the event is the one expected and nothing is missing.
+    template <typename Data>
+    static const Data* checkedData(SrmEvent expected, SrmEvent event, const void* data,
+                                   void* sampling) {
+        return isWellFormed(expected, event, data, sampling) ? static_cast<const Data*>(data)
+                                                             : nullptr;
+    }
     bool isRunning() const;
     bool isBusy() const;
     bool isPastHistory() const;
@@ -115,12 +111,21 @@ private:
     bool followAccessPoint();
     bool waitForBssid(OrvTimer::Callback step);
     void resumeIfWaitingForBssid();
+    static void WlanStatusChangeEventHandler(SrmEvent event, const void* data, void* sampling);
+    void forceResultAndCleanup(BqeResult_t result);
+    void performCleanUp();
+    void stopEstimation();
+    void PerformClientCleanUpCb();
+    void resetBQSampling();
+    void HandleStatusChange(StatusChangeEventEnum_e event, const std::string& reason = "");
+    std::string showCurrentState() const;
 
-    BqeStartResult beginEstimation();
-    BqeStartResult refuseDisabled(BQEngine* client, bool resetIcd);
-    void onClientLeft();
-
+    // BQSamplingChecks.cpp
+    static int StartBqeCB(void* sampling);
     void runFirstChecks();
+    static int PerformCrowdSourcingCb(void* sampling);
+    void askCrowd();
+    static int PostPassiveBqeFailureCb(void* sampling);
     void runLastChecks();
     // These five return whether they have left no client.
     bool PerformHistoryAnalysis();
@@ -128,40 +133,44 @@ private:
     bool performLongTermHistoryAnalysis(bool checkGood, const std::string& bssid);
     bool analyzeBadHistory();
     bool analyzeCrowdInfo(bool secondAttempt);
-    void askCrowd();
-
+    BrelDefaultInterfaceSelectorIcdStateEnum_e icdState() const;
     void requestIcd(bool reset);
+    static void IcdOutcomeCb(bool passed, void* sampling);
     void handleIcdOutcome(bool passed);
     void awaitIcdParams();
+    static void IcdParamHandler(SrmEvent event, const void* data, void* sampling);
     void handleIcdParams(const OrvSrmIcdResultEventData& figures);
+    static int IcdParamsTimeoutCb(void* sampling);
     void giveUpIcdParams();
 
+    // BQSamplingPoll.cpp
     void startPassivePhase();
     void leavePassivePhase();
+    static int StartBpsSamplingCb(void* sampling);
     void startSampling();
+    static int BqeTimerExpiredCb(void* sampling);
     int poll();
     std::optional<uint32_t> readByteCountOrFail();
     bool hasSampledEnough() const;
     void scheduleEvaluation();
+    static int BqeEvaluationCb(void* sampling);
     void evaluate();
     void evaluatePassive();
 
+    // BQSamplingDownload.cpp
     void scheduleActivePhase();
+    static int StartActiveBqeCb(void* sampling);
     void startDownload();
+    static void JrttResponseEventHandler(SrmEvent event, const void* data, void* sampling);
     void handleJrttResponse(const OrvSrmJrttResultEventData& response);
+    static int BqeJrttTimeoutCb(void* sampling);
     void giveUpDownload();
     void evaluateActive();
     bool waitForCqe();
     void handleCqeOutcome();
     void postFindings();
+    static int ReportBpsAverageCb(void* sampling);
     void reportDownload();
-
-    void HandleStatusChange(StatusChangeEventEnum_e event, const std::string& reason = "");
-    std::string showCurrentState() const;
-    void forceResultAndCleanup(BqeResult_t result);
-    void performCleanUp();
-    void stopEstimation();
-    void PerformClientCleanUpCb();
 
     OrvTimer& mTimer;
     BrelByteCounter mByteCounter;

@@ -17,11 +17,6 @@ constexpr double kWholePercent = 100;
 
 }  // namespace
 
-void ByteSampler::reset() {
-    HUX_LOGD("resetting BQSampling.");
-    *this = {};
-}
-
 void ByteSampler::configure(const BrelBeePollParametersType& poll) {
     mPoll = poll;
     mPoll.BurstDuration = std::max<uint8_t>(poll.BurstDuration, 1);

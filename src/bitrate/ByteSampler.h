@@ -14,8 +14,6 @@ public:
     enum class Mode : uint32_t { kEvaluating, kSampling, kBurst };
     enum class Phase : uint32_t { kPassive, kActive };
 
-    // Forgets everything, and returns to the passive phase.
-    void reset();
     void configure(const BrelBeePollParametersType& poll);
     void enterActivePhase() { mPhase = Phase::kActive; }
 
