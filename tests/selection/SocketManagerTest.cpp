@@ -163,11 +163,20 @@ TEST_F(SocketManager, NothingIsLeftWhateverTheOrderOfClosesAndHangUps) {
         trackFinished(3, 10);
         trackFinished(4, 11);
         trackFinished(5, 12);
-        trackFinished(4, 11, kOtherPid);  // a child that has inherited the connection
         for (const int step : order) steps[step]();
         runFor(30s);
         ASSERT_EQ(openDescriptorCount(), idle) << testing::PrintToString(order);
     } while (std::ranges::next_permutation(order).found);
+}
+
+TEST_F(SocketManager, AHangUpCountsForAChildThatHasInheritedTheConnection) {
+    const Connection parents = track(3, 10);
+    const Connection childs = track(3, 10, kOtherPid);
+
+    manager->handleHangup(3);
+    manager->purgeUntrackedSocks();
+
+    EXPECT_FALSE(parents.isHeld() || childs.isHeld());
 }
 
 TEST_F(SocketManager, AReusedConnectionNumberBelongsToItsNewApplication) {
