@@ -1,0 +1,28 @@
+#pragma once
+
+#include <linux/netlink.h>
+
+#include <vector>
+
+#include "StandInHost.h"
+#include "base/UniqueFd.h"
+
+// The least that a netlink dump can cost: a request made beforehand, the largest reads that the
+// kernel fills, and a look at each header to find the end. It uses nothing of the library's.
+class BareDump {
+public:
+    template <typename Body>
+    BareDump(int protocol, uint16_t type, const Body& body)
+        : BareDump(protocol, type, standin::bytesOf(body)) {}
+    BareDump(int protocol, uint16_t type, const standin::Bytes& body);
+
+    // Returns how many messages came.
+    int run();
+
+private:
+    static constexpr size_t kLargestDatagram = 32768;
+
+    UniqueFd mSocket;
+    standin::Bytes mRequest;
+    alignas(nlmsghdr) char mBuffer[kLargestDatagram];
+};
