@@ -64,6 +64,7 @@ HuxAgent::~HuxAgent() {
 void HuxAgent::shutDown() {
     if (std::exchange(mShutDown, true)) return;
     mHostEvents.reset();
+    // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall): a derived destructor comes first
     if (mInitialized) onShutDown();
     destroyHuxGenericController();
     mObserver = nullptr;
@@ -184,7 +185,7 @@ void HuxAgent::report(HuxResult result) {
     if (mShutDown) {
         HuxAgent::notify(result);
     } else {
-        notify(result);
+        notify(result);  // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall)
     }
 }
 

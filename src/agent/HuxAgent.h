@@ -39,7 +39,8 @@ public:
     void destroyHuxGenericController();
 
 protected:
-    // Makes the last reports. After it the host hears nothing more of this agent.
+    // Makes the last reports. After it the host hears nothing more of this agent. A class that
+    // overrides onShutDown calls it from its own destructor.
     void shutDown();
     bool isShutDown() const { return mShutDown; }
     // A derived class's share of shutDown, for an agent that was initialised.
