@@ -141,7 +141,8 @@ TEST_F(Verdict, ALateAgentIsJudgedByTheCachedSampleAndHoldsNobodyUp) {
     Client& lateWithoutBqe = addClient("quick", {kNoBqe});
     EXPECT_EQ(late.take(), Verdicts{kWeak});
     EXPECT_EQ(lateWithoutBqe.take(), Verdicts{kWeak});
-    EXPECT_EQ(next(tolerant), Verdicts{kGood});
+    runFor(12s);
+    EXPECT_EQ(tolerant.take(), Verdicts{kGood}) << "as soon as it would be alone";
 
     world.setRssi(-40);
     EXPECT_EQ(next(late), Verdicts{kGood});
