@@ -170,7 +170,7 @@ void HuxBaseStateMachine::startDetectors() {
     const auto stateAtStart = mState;
     mCqe->CqeResetInd();
     // A cached sample can ban the channel at once. The bitrate is then measured when the ban ends:
-    // joining now would make the estimation's other clients wait for this channel to recover.
+    // joining now would make the estimation's other clients wait for this channel's next outcome.
     if (mState == stateAtStart) mBqe->BqeResetInd(mDeviceId);
 }
 
