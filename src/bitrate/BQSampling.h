@@ -84,6 +84,8 @@ private:
     using Role = BitrateTimers::Role;
     using Delay = ScopedTimer::Delay;
 
+    static constexpr const char* kNoSrm = "srm cannot be NULL";
+
     static void UpdateSubratCB(SrmEvent event, const void* data, void* sampling);
     BqeStartResult refuseDisabled(BQEngine* client, bool resetIcd);
     void onClientLeft();
@@ -91,7 +93,7 @@ private:
     // BQSamplingSteps.cpp
     BqeStartResult beginEstimation();
     static int PassUnmeasuredCb(void* sampling);
-    static int runStep(void* sampling, void (BQSampling::*step)());
+    static int runStep(void* sampling, void (BQSampling::*step)(), const char* whenNoSrm = kNoSrm);
     void schedule(Role role, OrvTimer::Callback step, Delay delay = {});
     static Delay answerTimeout();
     void listen(Subscription<SrmEvent>& subscription, SrmEvent event,
@@ -107,7 +109,7 @@ private:
     bool isRunning() const;
     bool isBusy() const;
     bool isPastHistory() const;
-    bool mayContinue();
+    bool mayContinue(const char* whenNoSrm = kNoSrm);
     bool followAccessPoint();
     bool waitForBssid(OrvTimer::Callback step);
     void resumeIfWaitingForBssid();

@@ -113,7 +113,8 @@ bool BQSampling::analyzeCrowdInfo(bool secondAttempt) {
 }
 
 int BQSampling::PostPassiveBqeFailureCb(void* sampling) {
-    return runStep(sampling, &BQSampling::runLastChecks);
+    return runStep(sampling, &BQSampling::runLastChecks,
+                   "srm cannot be NULL, cannot handle PostPassiveBqeFailureCb");
 }
 
 // What may still spare the download after passive sampling has failed.

@@ -20,6 +20,7 @@ using enum BitrateStateMachine::StatusChangeEventEnum_e;
 using enum BitrateStatus::Flag;
 
 constexpr auto kEvaluationDelay = 1ms;
+constexpr const char* kNoSrmForCount = "Failed to get srm needed for byte count";
 
 std::string wlanInterface() {
     const _Wlan wlan = currentWlan();
@@ -47,7 +48,7 @@ void BQSampling::leavePassivePhase() {
 }
 
 int BQSampling::StartBpsSamplingCb(void* sampling) {
-    return runStep(sampling, &BQSampling::startSampling);
+    return runStep(sampling, &BQSampling::startSampling, kNoSrmForCount);
 }
 
 void BQSampling::startSampling() {
@@ -60,7 +61,7 @@ int BQSampling::BqeTimerExpiredCb(void* sampling) {
     auto* self = callbackOwner<BQSampling>(sampling, kLogModule);
     if (!self) return OrvTimer::kDone;
     if (!OrvSrm::getInstance()) {
-        HUX_LOGE("Failed to get srm needed for byte count");
+        HUX_LOGE("%s", kNoSrmForCount);
         return OrvTimer::kRepeat;
     }
     return self->mayContinue() ? self->poll() : OrvTimer::kDone;
@@ -88,6 +89,7 @@ bool BQSampling::hasSampledEnough() const {
     if (mSampler.phase() == ByteSampler::Phase::kPassive) {
         return mSampler.hasOutlasted(mSettings.durationMillis);
     }
+    mSampler.logProgress(mDownload.target());
     if (mStatus.has(WAITING_FOR_JRTT)) {
         HUX_LOGT("BQE Status: BREL_BQE_STATUS_WAITING_FOR_JRTT, ignoring byte and time comparison");
         return false;

@@ -7,9 +7,8 @@
 #include "base/Text.h"
 #include "bitrate/BQSampling.h"
 #include "connectivity/BrelDefaultInterfaceSelectorIcdState.h"
+#include "connectivity/HostAnswerTimeout.h"
 #include "policy/OrvPolicyConfig.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -17,9 +16,6 @@ constexpr LogModule kLogModule = LogModule::kBitrate;
 
 using enum BitrateStateMachine::StatusChangeEventEnum_e;
 using enum BitrateStatus::Flag;
-
-// Beyond the host's own timeout.
-constexpr auto kAnswerGrace = 2s;
 
 }  // namespace
 
@@ -49,9 +45,9 @@ int BQSampling::PassUnmeasuredCb(void* sampling) {
     return OrvTimer::kDone;
 }
 
-int BQSampling::runStep(void* sampling, void (BQSampling::*step)()) {
+int BQSampling::runStep(void* sampling, void (BQSampling::*step)(), const char* whenNoSrm) {
     auto* self = callbackOwner<BQSampling>(sampling, kLogModule);
-    if (self && self->mayContinue()) (self->*step)();
+    if (self && self->mayContinue(whenNoSrm)) (self->*step)();
     return OrvTimer::kDone;
 }
 
@@ -60,7 +56,7 @@ void BQSampling::schedule(Role role, OrvTimer::Callback step, Delay delay) {
 }
 
 std::chrono::milliseconds BQSampling::answerTimeout() {
-    return std::chrono::seconds(policyOrDefaults().icd.ICD_Timeout) + kAnswerGrace;
+    return hostAnswerTimeout(policyOrDefaults().icd);
 }
 
 void BQSampling::listen(Subscription<SrmEvent>& subscription, SrmEvent event,
@@ -91,10 +87,10 @@ bool BQSampling::isPastHistory() const {
 
 // Asked before every step and every answer of the host's, so that none judges the wrong access
 // point. False when the estimation that it was meant for is over.
-bool BQSampling::mayContinue() {
+bool BQSampling::mayContinue(const char* whenNoSrm) {
     if (!isRunning()) return false;
     if (OrvSrm::getInstance()) return !followAccessPoint();
-    HUX_LOGE("srm cannot be NULL");
+    HUX_LOGE("%s", whenNoSrm);
     forceResultAndCleanup(RESULT_FORCE_STOPPED_AND_FAILED);
     return false;
 }

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/Text.h"
 #include "bitrate/Rates.h"
+#include "policy/OrvPolicyConfig.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/HostMessage.h"
 #include "base/Log.h"
+#include "base/Percent.h"
 #include "base/Text.h"
 #include "bitrate/BrelBqeDbOperator.h"
 
@@ -13,11 +14,9 @@ namespace {
 
 constexpr LogModule kLogModule = LogModule::kBitrate;
 
-constexpr double kWholePercent = 100;
-
 bool isDrawn(uint32_t prob) {
     std::srand(epochSeconds());
-    const auto selection = static_cast<uint32_t>(std::rand() / (RAND_MAX + 1.0) * kWholePercent);
+    const auto selection = static_cast<uint32_t>(drawPercent());
     if (selection < prob) {
         HUX_LOGD("Random selection %u < BQE load control probability %u, Active BQE allowed",
                  selection, prob);
@@ -44,6 +43,10 @@ void BrelBQEActiveProbe::InitializeLinks(BrelBqeDbOperator& dbOperator) {
     } else {
         HUX_LOGW("DB operation for get bqe reset time failed");
     }
+}
+
+void BrelBQEActiveProbe::NotifyIcdOutcome(bool passed) {
+    mIcdPassed = passed;
 }
 
 bool BrelBQEActiveProbe::isActiveBqeAllowed(uint32_t quota, uint32_t prob,

@@ -14,7 +14,7 @@ public:
     // Loads this month's count, and when the month ends.
     void InitializeLinks(BrelBqeDbOperator& dbOperator);
     // Only downloads that follow a pass are counted.
-    void NotifyIcdOutcome(bool passed) { mIcdPassed = passed; }
+    void NotifyIcdOutcome(bool passed);
 
     // Beyond the month's `quota`, a download is allowed with a chance of `prob` percent.
     bool isActiveBqeAllowed(uint32_t quota, uint32_t prob, BrelBqeDbOperator& dbOperator);

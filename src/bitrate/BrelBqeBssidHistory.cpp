@@ -14,6 +14,10 @@ void BrelBqeBssidHistory::sync(BrelBqeDbOperator& dbOperator, size_t pastSize) {
     dbOperator.operate(BrelBqeHistorySyncOperation(mQueues, pastSize));
 }
 
+bool BrelBqeBssidHistory::contains(const std::string& bssid) const {
+    return mQueues.contains(bssid);
+}
+
 const BrelBqerQueue& BrelBqeBssidHistory::getBqerHistory(const std::string& bssid) const {
     const auto found = mQueues.find(bssid);
     return found != mQueues.end() ? found->second : mEmptyQueue;

@@ -14,7 +14,7 @@ public:
     // Replaces everything by the last `pastSize` stored results of each access point.
     void sync(BrelBqeDbOperator& dbOperator, size_t pastSize);
 
-    bool contains(const std::string& bssid) const { return mQueues.contains(bssid); }
+    bool contains(const std::string& bssid) const;
     // Empty for an unknown access point. Valid until the history next changes.
     const BrelBqerQueue& getBqerHistory(const std::string& bssid) const;
 

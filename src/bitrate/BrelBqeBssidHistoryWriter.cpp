@@ -39,6 +39,10 @@ BrelBqeBssidHistoryWriter::BrelBqeBssidHistoryWriter()
 BrelBqeBssidHistoryWriter::BrelBqeBssidHistoryWriter(std::string path)
     : HistoryWriter(kSchema, std::move(path)) {}
 
+bool BrelBqeBssidHistoryWriter::setup_bqe_server_params_table() {
+    return setUpParameters();
+}
+
 bool BrelBqeBssidHistoryWriter::get_all_records(BrelBqeRecords& records) {
     const bool read = forEachResult([&](const char* bssid, const SqliteStatement& row) {
         records[bssid].emplace_back(row.unsignedAt(1), row.unsignedAt(2));
@@ -71,6 +75,46 @@ bool BrelBqeBssidHistoryWriter::delete_result(const std::string& bssid,
 bool BrelBqeBssidHistoryWriter::update_result(const std::string& bssid, const BrelBqeResult& result,
                                               bool add) {
     return add ? add_result(bssid, result) : delete_result(bssid, result);
+}
+
+bool BrelBqeBssidHistoryWriter::get_bqecount(unsigned* count) {
+    return getParameter("bqecount", count);
+}
+
+bool BrelBqeBssidHistoryWriter::get_mbw(unsigned* bps) {
+    return getParameter("mbw", bps);
+}
+
+bool BrelBqeBssidHistoryWriter::get_prob(unsigned* percent) {
+    return getParameter("prob", percent);
+}
+
+bool BrelBqeBssidHistoryWriter::get_quota(unsigned* quota) {
+    return getParameter("quota", quota);
+}
+
+bool BrelBqeBssidHistoryWriter::get_resettime(unsigned* time) {
+    return getParameter("resettime", time);
+}
+
+bool BrelBqeBssidHistoryWriter::set_bqecount(unsigned count) {
+    return setParameter("bqecount", count);
+}
+
+bool BrelBqeBssidHistoryWriter::set_mbw(unsigned bps) {
+    return setParameter("mbw", bps);
+}
+
+bool BrelBqeBssidHistoryWriter::set_prob(unsigned percent) {
+    return setParameter("prob", percent);
+}
+
+bool BrelBqeBssidHistoryWriter::set_quota(unsigned quota) {
+    return setParameter("quota", quota);
+}
+
+bool BrelBqeBssidHistoryWriter::set_resettime(unsigned time) {
+    return setParameter("resettime", time);
 }
 
 int brel_bqe_uint_res_cb(void* out, int columns, char** values, char** /*names*/) {

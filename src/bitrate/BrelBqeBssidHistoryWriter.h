@@ -12,7 +12,7 @@ public:
     BrelBqeBssidHistoryWriter();
     explicit BrelBqeBssidHistoryWriter(std::string path);
 
-    bool setup_bqe_server_params_table() { return setUpParameters(); }
+    bool setup_bqe_server_params_table();
 
     // Appends to `records`.
     bool get_all_records(BrelBqeRecords& records);
@@ -21,17 +21,17 @@ public:
     bool delete_result(const std::string& bssid, const BrelBqeResult& result);
     bool update_result(const std::string& bssid, const BrelBqeResult& result, bool add);
 
-    bool get_bqecount(unsigned* count) { return getParameter("bqecount", count); }
-    bool get_mbw(unsigned* bps) { return getParameter("mbw", bps); }
-    bool get_prob(unsigned* percent) { return getParameter("prob", percent); }
-    bool get_quota(unsigned* quota) { return getParameter("quota", quota); }
-    bool get_resettime(unsigned* time) { return getParameter("resettime", time); }
+    bool get_bqecount(unsigned* count);
+    bool get_mbw(unsigned* bps);
+    bool get_prob(unsigned* percent);
+    bool get_quota(unsigned* quota);
+    bool get_resettime(unsigned* time);
 
-    bool set_bqecount(unsigned count) { return setParameter("bqecount", count); }
-    bool set_mbw(unsigned bps) { return setParameter("mbw", bps); }
-    bool set_prob(unsigned percent) { return setParameter("prob", percent); }
-    bool set_quota(unsigned quota) { return setParameter("quota", quota); }
-    bool set_resettime(unsigned time) { return setParameter("resettime", time); }
+    bool set_bqecount(unsigned count);
+    bool set_mbw(unsigned bps);
+    bool set_prob(unsigned percent);
+    bool set_quota(unsigned quota);
+    bool set_resettime(unsigned time);
 };
 
 // The row handler of the store's reads: `out` is an `unsigned`.

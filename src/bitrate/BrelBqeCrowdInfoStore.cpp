@@ -1,5 +1,9 @@
 #include "bitrate/BrelBqeCrowdInfoStore.h"
 
+bool BrelBqeCrowdInfoStore::contains(const std::string& bssid) const {
+    return mInfo.contains(bssid);
+}
+
 const BrelBqeCrowdInfo& BrelBqeCrowdInfoStore::getCrowdInfo(const std::string& bssid) const {
     static constexpr BrelBqeCrowdInfo kNoInfo;
     const auto found = mInfo.find(bssid);

@@ -17,7 +17,7 @@ struct BrelBqeCrowdInfo {
 // The crowd's figures by BSSID, in memory only. It belongs to BQSampling.
 class HUX_EXPORT BrelBqeCrowdInfoStore {
 public:
-    bool contains(const std::string& bssid) const { return mInfo.contains(bssid); }
+    bool contains(const std::string& bssid) const;
     // All zero for an unknown access point.
     const BrelBqeCrowdInfo& getCrowdInfo(const std::string& bssid) const;
     void setCrowdInfo(const std::string& bssid, const BrelBqeCrowdInfo& info);

@@ -52,6 +52,30 @@ std::string BqeRecordOperation::describe(const char* verb) const {
         .substr(0, kLongestDescription);
 }
 
+bool BrelBqeAddRecordOperation::execute(BrelBqeDbInterface& db) const {
+    return db.add_record(mBssid, mResult);
+}
+
+std::string BrelBqeAddRecordOperation::description() const {
+    return describe("Add");
+}
+
+bool BrelBqeDeleteRecordOperation::execute(BrelBqeDbInterface& db) const {
+    return db.delete_record(mBssid, mResult);
+}
+
+std::string BrelBqeDeleteRecordOperation::description() const {
+    return describe("Delete");
+}
+
+bool BrelBqeBssidDeleteOperation::execute(BrelBqeDbInterface& db) const {
+    return db.delete_BSSID(mBssid);
+}
+
+std::string BrelBqeBssidDeleteOperation::description() const {
+    return "DB operation to delete " + mBssid;
+}
+
 bool BqeGetOperation::execute(BrelBqeDbInterface& db) const {
     unsigned value = 0;
     if (!(db.*accessTo(mParameter).get)(&value)) return false;

@@ -48,18 +48,16 @@ class HUX_EXPORT BrelBqeAddRecordOperation : public BqeRecordOperation {
 public:
     using BqeRecordOperation::BqeRecordOperation;
 
-    bool execute(BrelBqeDbInterface& db) const override { return db.add_record(mBssid, mResult); }
-    std::string description() const override { return describe("Add"); }
+    bool execute(BrelBqeDbInterface& db) const override;
+    std::string description() const override;
 };
 
 class HUX_EXPORT BrelBqeDeleteRecordOperation : public BqeRecordOperation {
 public:
     using BqeRecordOperation::BqeRecordOperation;
 
-    bool execute(BrelBqeDbInterface& db) const override {
-        return db.delete_record(mBssid, mResult);
-    }
-    std::string description() const override { return describe("Delete"); }
+    bool execute(BrelBqeDbInterface& db) const override;
+    std::string description() const override;
 };
 
 // Deletes every result of an access point.
@@ -67,8 +65,8 @@ class HUX_EXPORT BrelBqeBssidDeleteOperation : public BrelBqeDbOperation {
 public:
     explicit BrelBqeBssidDeleteOperation(std::string bssid) : mBssid(std::move(bssid)) {}
 
-    bool execute(BrelBqeDbInterface& db) const override { return db.delete_BSSID(mBssid); }
-    std::string description() const override { return "DB operation to delete " + mBssid; }
+    bool execute(BrelBqeDbInterface& db) const override;
+    std::string description() const override;
 
 private:
     std::string mBssid;

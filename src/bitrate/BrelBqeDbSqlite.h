@@ -13,21 +13,21 @@ public:
     bool get_all_records(BrelBqeRecords& records) override;
     bool delete_record(const std::string& bssid, const BrelBqeResult& result) override;
     bool add_record(const std::string& bssid, const BrelBqeResult& result) override;
-    bool delete_BSSID(const std::string& bssid) override { return mWriter.delete_BSSID(bssid); }
+    bool delete_BSSID(const std::string& bssid) override;
 
-    bool set_mbw(unsigned bps) override { return mWriter.set_mbw(bps); }
-    bool set_prob(unsigned percent) override { return mWriter.set_prob(percent); }
-    bool set_quota(unsigned quota) override { return mWriter.set_quota(quota); }
-    bool set_bqeCount(unsigned count) override { return mWriter.set_bqecount(count); }
-    bool set_resetTime(unsigned time) override { return mWriter.set_resettime(time); }
+    bool set_mbw(unsigned bps) override;
+    bool set_prob(unsigned percent) override;
+    bool set_quota(unsigned quota) override;
+    bool set_bqeCount(unsigned count) override;
+    bool set_resetTime(unsigned time) override;
 
-    bool get_mbw(unsigned* bps) override { return mWriter.get_mbw(bps); }
-    bool get_prob(unsigned* percent) override { return mWriter.get_prob(percent); }
-    bool get_quota(unsigned* quota) override { return mWriter.get_quota(quota); }
-    bool get_bqeCount(unsigned* count) override { return mWriter.get_bqecount(count); }
-    bool get_resetTime(unsigned* time) override { return mWriter.get_resettime(time); }
+    bool get_mbw(unsigned* bps) override;
+    bool get_prob(unsigned* percent) override;
+    bool get_quota(unsigned* quota) override;
+    bool get_bqeCount(unsigned* count) override;
+    bool get_resetTime(unsigned* time) override;
 
-    bool isOpen() const override { return mOpen; }
+    bool isOpen() const override;
 
 private:
     BrelBqeBssidHistoryWriter mWriter;

@@ -7,21 +7,12 @@
 #include <utility>
 
 #include "base/Clock.h"
-#include "base/Export.h"
 
 // What an active probe measured: bits per second, and when, in seconds since the epoch.
 using BrelBqeResult = std::pair<unsigned int, long>;
 
 // The stored results by BSSID, oldest first.
 using BrelBqeRecords = std::map<std::string, std::list<BrelBqeResult>>;
-
-class HUX_EXPORT BrelBqeHistoryUtils {
-public:
-    BrelBqeHistoryUtils() = delete;
-
-    // The bitrate.
-    static unsigned get1st(const BrelBqeResult& result) { return result.first; }
-};
 
 // The seconds since `time`. They wrap on purpose: a time in the future counts as very old.
 inline uint32_t ageOf(long time) {

@@ -4,7 +4,6 @@
 
 #include "base/Export.h"
 #include "bitrate/BrelBqeDbOperator.h"
-#include "policy/OrvPolicyConfig.h"
 
 // A value that the ICD server may change, kept in the store by the two operations.
 template <typename Value, typename GetOperation, typename SetOperation>
@@ -26,9 +25,6 @@ public:
         dbOperator.operate(SetOperation(value));
     }
 
-protected:
-    static constexpr Value kZero{};
-
 private:
     Value mValue{};
 };
@@ -37,14 +33,14 @@ private:
 class HUX_EXPORT BrelBqeMbw
     : public BrelBqeServerSettableParam<uint32_t, BrelBqeGetMbwOperation, BrelBqeSetMbwOperation> {
 public:
-    const uint32_t& Default() const override { return policyOrDefaults().bqe.Default_mbw; }
+    const uint32_t& Default() const override;
 };
 
 // The chance, in percent, of a download beyond the quota.
 class HUX_EXPORT BrelBqeProb : public BrelBqeServerSettableParam<uint32_t, BrelBqeGetProbOperation,
                                                                  BrelBqeSetProbOperation> {
 public:
-    const uint32_t& Default() const override { return kZero; }
+    const uint32_t& Default() const override;
 };
 
 // Downloads in a virtual month.
@@ -52,5 +48,5 @@ class HUX_EXPORT BrelBqeQuota
     : public BrelBqeServerSettableParam<uint32_t, BrelBqeGetQuotaOperation,
                                         BrelBqeSetQuotaOperation> {
 public:
-    const uint32_t& Default() const override { return kZero; }
+    const uint32_t& Default() const override;
 };

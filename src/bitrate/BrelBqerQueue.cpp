@@ -13,8 +13,28 @@ constexpr size_t kFewestForDeviation = 2;
 
 }  // namespace
 
+unsigned BrelBqeHistoryUtils::get1st(const BrelBqeResult& result) {
+    return result.first;
+}
+
 BrelBqerQueue::BrelBqerQueue(const std::list<BrelBqeResult>& results)
     : mResults(results.begin(), results.end()) {}
+
+void BrelBqerQueue::clear() {
+    mResults.clear();
+}
+
+bool BrelBqerQueue::empty() const {
+    return mResults.empty();
+}
+
+size_t BrelBqerQueue::size() const {
+    return mResults.size();
+}
+
+const BrelBqeResult& BrelBqerQueue::getLatest() const {
+    return mResults.back();
+}
 
 bool BrelBqerQueue::addResult(const std::string& bssid, const BrelBqeResult& result, size_t maxSize,
                               BrelBqeDbOperator& dbOperator) {

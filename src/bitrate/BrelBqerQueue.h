@@ -7,17 +7,25 @@
 
 class BrelBqeDbOperator;
 
+class HUX_EXPORT BrelBqeHistoryUtils {
+public:
+    BrelBqeHistoryUtils() = delete;
+
+    // The bitrate.
+    static unsigned get1st(const BrelBqeResult& result);
+};
+
 // The latest results of one access point, oldest first.
 class HUX_EXPORT BrelBqerQueue {
 public:
     BrelBqerQueue() = default;
     explicit BrelBqerQueue(const std::list<BrelBqeResult>& results);
 
-    void clear() { mResults.clear(); }
-    bool empty() const { return mResults.empty(); }
-    size_t size() const { return mResults.size(); }
+    void clear();
+    bool empty() const;
+    size_t size() const;
     // Not for an empty queue.
-    const BrelBqeResult& getLatest() const { return mResults.back(); }
+    const BrelBqeResult& getLatest() const;
 
     // Drops the oldest results to make room, and does the same to the store. The new one is kept
     // even if `maxSize` is 0 or the store fails. Always true.

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "base/Log.h"
+#include "base/Percent.h"
 #include "bitrate/Rates.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr LogModule kLogModule = LogModule::kBitrate;
 
 // A download that has come this far when its time is up counts as complete.
 constexpr double kEnoughPercent = 80;
-constexpr double kWholePercent = 100;
 
 }  // namespace
 
@@ -68,6 +68,7 @@ void ByteSampler::endBurst(uint32_t byteCount) {
     mTotalBurstBytes += bytes;
     if (mPhase == Phase::kPassive) {
         insertRate(bytesPerSecond(bytes, mPoll.BurstDuration * mPoll.PollInterval));
+        if (isLogged(ORV_LOG_DEBUG)) averageRate();  // which logs it
     }
     HUX_LOGT("Switching back to sampling mode...");
     mMode = Mode::kSampling;
@@ -91,10 +92,6 @@ bool ByteSampler::hasOutlasted(uint32_t durationMillis) const {
 bool ByteSampler::hasFinished(const BrelBqeDownloadParams& download) const {
     const uint64_t target = download.bytes();
     const uint64_t duration = download.durationMillis;
-    logElapsed(download.durationMillis);
-    HUX_LOGT("Total Burst Bytes read %" PRIu64 ", Bytes to download %" PRIu64, mTotalBurstBytes,
-             target);
-
     if (mTotalBurstBytes >= target) {
         HUX_LOGD("Stopping because totalBurstBytesRead[%" PRIu64
                  "] >=  totalBytestoDownload[%" PRIu64 "]",
@@ -115,6 +112,12 @@ bool ByteSampler::hasFinished(const BrelBqeDownloadParams& download) const {
         return true;
     }
     return false;
+}
+
+void ByteSampler::logProgress(const BrelBqeDownloadParams& download) const {
+    logElapsed(download.durationMillis);
+    HUX_LOGT("Total Burst Bytes read %" PRIu64 ", Bytes to download %" PRIu64, mTotalBurstBytes,
+             download.bytes());
 }
 
 void ByteSampler::logElapsed(uint32_t durationMillis) const {

@@ -36,6 +36,7 @@ public:
     void insertRate(uint32_t rate);
     uint32_t averageRate() const;
 
+    void logProgress(const BrelBqeDownloadParams& download) const;
     void dump() const;
 
 private:

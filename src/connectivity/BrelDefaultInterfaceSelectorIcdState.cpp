@@ -141,6 +141,14 @@ void Machine::InitializeLinks(OrvTimer* timer, OutcomeCallback callback, void* d
     IcdHandlePassInd();
 }
 
+BrelDefaultInterfaceSelectorIcdStateEnum_e Machine::State() const {
+    return mState;
+}
+
+bool Machine::ICDRetestInProgress() const {
+    return mRetestInProgress;
+}
+
 void Machine::IcdResetInd() {
     HUX_TRACE();
     IcdHandleStatusChange(REQUEST_RESET);

@@ -47,8 +47,8 @@ public:
     // Creates the detector. If that cannot be initialised, a pass is reported before this returns.
     void InitializeLinks(OrvTimer* timer, OutcomeCallback callback, void* data);
 
-    BrelDefaultInterfaceSelectorIcdStateEnum_e State() const { return mState; }
-    bool ICDRetestInProgress() const { return mRetestInProgress; }
+    BrelDefaultInterfaceSelectorIcdStateEnum_e State() const;
+    bool ICDRetestInProgress() const;
 
     // Asks for a check, unless one is under way or has passed.
     void IcdResetInd();

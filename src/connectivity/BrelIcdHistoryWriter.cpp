@@ -34,6 +34,10 @@ BrelIcdHistoryWriter::BrelIcdHistoryWriter()
 BrelIcdHistoryWriter::BrelIcdHistoryWriter(std::string path)
     : HistoryWriter(kSchema, std::move(path)) {}
 
+bool BrelIcdHistoryWriter::setup_icd_server_params_table() {
+    return setUpParameters();
+}
+
 bool BrelIcdHistoryWriter::get_all_records(BrelIcdHistory_t& history) {
     HUX_TRACE();
     const bool read = forEachResult([&](const char* bssid, const SqliteStatement& row) {
@@ -65,11 +69,39 @@ bool BrelIcdHistoryWriter::replace_result(const std::string& bssid,
     });
 }
 
+bool BrelIcdHistoryWriter::get_icdcount(unsigned* count) {
+    return getParameter("icdcount", count);
+}
+
 bool BrelIcdHistoryWriter::get_prob(unsigned char* percent) {
     unsigned stored = *percent;
     if (!getParameter("prob", &stored)) return false;
     *percent = static_cast<unsigned char>(stored);
     return true;
+}
+
+bool BrelIcdHistoryWriter::get_quota(unsigned* quota) {
+    return getParameter("quota", quota);
+}
+
+bool BrelIcdHistoryWriter::get_resettime(unsigned* time) {
+    return getParameter("resettime", time);
+}
+
+bool BrelIcdHistoryWriter::set_icdcount(unsigned count) {
+    return setParameter("icdcount", count);
+}
+
+bool BrelIcdHistoryWriter::set_prob(unsigned char percent) {
+    return setParameter("prob", percent);
+}
+
+bool BrelIcdHistoryWriter::set_quota(unsigned quota) {
+    return setParameter("quota", quota);
+}
+
+bool BrelIcdHistoryWriter::set_resettime(long time) {
+    return setParameter("resettime", static_cast<uint32_t>(time));
 }
 
 void BrelIcdHistoryWriter::dump() const {

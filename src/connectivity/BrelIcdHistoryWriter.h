@@ -25,22 +25,22 @@ public:
     BrelIcdHistoryWriter();
     explicit BrelIcdHistoryWriter(std::string path);
 
-    bool setup_icd_server_params_table() { return setUpParameters(); }
+    bool setup_icd_server_params_table();
 
     bool get_all_records(BrelIcdHistory_t& history);
     bool add_result(const std::string& bssid, const BrelIcdHistoryRecord_t& record);
     // Deletes and adds in one transaction, so that a failure keeps the old row.
     bool replace_result(const std::string& bssid, const BrelIcdHistoryRecord_t& record);
 
-    bool get_icdcount(unsigned* count) { return getParameter("icdcount", count); }
+    bool get_icdcount(unsigned* count);
     bool get_prob(unsigned char* percent);
-    bool get_quota(unsigned* quota) { return getParameter("quota", quota); }
-    bool get_resettime(unsigned* time) { return getParameter("resettime", time); }
+    bool get_quota(unsigned* quota);
+    bool get_resettime(unsigned* time);
 
-    bool set_icdcount(unsigned count) { return setParameter("icdcount", count); }
-    bool set_prob(unsigned char percent) { return setParameter("prob", percent); }
-    bool set_quota(unsigned quota) { return setParameter("quota", quota); }
-    bool set_resettime(long time) { return setParameter("resettime", static_cast<uint32_t>(time)); }
+    bool set_icdcount(unsigned count);
+    bool set_prob(unsigned char percent);
+    bool set_quota(unsigned quota);
+    bool set_resettime(long time);
 
     void dump() const;
 };

@@ -3,9 +3,11 @@
 #include "OrvSrm.h"
 #include "base/Callback.h"
 #include "base/Clock.h"
+#include "base/CurrentWlan.h"
 #include "base/HostMessage.h"
+#include "base/Ipv4Config.h"
 #include "base/Text.h"
-#include "platform/InterfaceConfig.h"
+#include "connectivity/HostAnswerTimeout.h"
 #include "policy/OrvPolicyConfig.h"
 
 using namespace std::chrono_literals;
@@ -16,9 +18,6 @@ constexpr LogModule kLogModule = LogModule::kConnectivity;
 
 constexpr uint32_t kNoTransaction = 0;
 constexpr uint32_t kHighestTransactionId = 100;
-
-// Lets the host report its own timeout first.
-constexpr std::chrono::seconds kAnswerGrace = 2s;
 
 BrelIcdOutcome_t outcomeOf(OrvIcdHttpResult result) {
     switch (result) {
@@ -37,10 +36,6 @@ const BrelIcdMgrConfigType* icdConfig() {
     const BrelModulesConfigType* config = activeModulesConfiguration();
     if (!config) HUX_LOGE("Error getting BrelModulesConfigType");
     return config ? &config->icd : nullptr;
-}
-
-std::string currentBssid(const OrvSrm& srm) {
-    return fieldText(srm.getWlanInfo().bssid);
 }
 
 }  // namespace
@@ -121,12 +116,11 @@ int BrelInetConnectivityDetector::StartIcdCb(void* detector) {
 void BrelInetConnectivityDetector::start() {
     // After a failed init neither the BSSID nor the host's answer would ever be heard of.
     if (!mHostEvents.isActive()) return skipCheck();
-    const OrvSrm* srm = OrvSrm::getInstance();
-    if (!srm) {
+    if (!OrvSrm::getInstance()) {
         HUX_LOGE("srm cannot be NULL, cannot start icd");
         return;
     }
-    const std::string bssid = currentBssid(*srm);
+    const std::string bssid = currentBssid();
     if (bssid.empty()) {
         HUX_LOGD("AP BSSID is not known yet, getting into ICD pending state...");
         mStatus |= PENDING;
@@ -167,8 +161,7 @@ BrelIcdRetCodeType_t BrelInetConnectivityDetector::doIcdTransaction(const char* 
              request.serverUrl, request.checkUrl, request.bssid, request.timeoutSeconds,
              request.transactionId);
     // Armed first, so that even an answer given at once is awaited.
-    mTimeoutTimer.startOnce(std::chrono::seconds(request.timeoutSeconds) + kAnswerGrace,
-                            IcdTimeoutCb, this);
+    mTimeoutTimer.startOnce(hostAnswerTimeout(*config), IcdTimeoutCb, this);
     sendHostMessage(request);
     return ICD_RET_OK;
 }
@@ -246,11 +239,7 @@ void BrelInetConnectivityDetector::updateWifiAddr(OrvSrmNetworkStatusEventData s
         HUX_LOGW("updateWifiAddr got null iface, addr not updated");
         return;
     }
-    int prefixLength = 0;
-    unsigned flags = 0;
-    ifc_init();
-    ifc_get_info(status.ifName, &mWifiAddress, &prefixLength, &flags);
-    ifc_close();
+    mWifiAddress = readIpv4Config(status.ifName).address;
 }
 
 int BrelInetConnectivityDetector::IcdTimeoutCb(void* detector) {
@@ -260,12 +249,11 @@ int BrelInetConnectivityDetector::IcdTimeoutCb(void* detector) {
 }
 
 void BrelInetConnectivityDetector::handleTimeout() {
-    const OrvSrm* srm = OrvSrm::getInstance();
-    if (!srm) {
+    if (!OrvSrm::getInstance()) {
         HUX_LOGE("srm cannot be NULL, icd timeout handler skipped");
         return;
     }
-    updateIcdHistory(currentBssid(*srm).c_str(), false);
+    updateIcdHistory(currentBssid().c_str(), false);
     mCurrentTransactionId = kNoTransaction;
     HUX_LOGD("Calling ICD result callback, ICD blacklist");
     report(ICD_OUTCOME_BLACKLIST);
@@ -303,12 +291,11 @@ void BrelInetConnectivityDetector::updateIcdHistory(const char* bssid, bool succ
 }
 
 int BrelInetConnectivityDetector::icdInsertFailRecord() {
-    const OrvSrm* srm = OrvSrm::getInstance();
-    if (!srm) {
+    if (!OrvSrm::getInstance()) {
         HUX_LOGE("srm cannot be NULL");
         return ICD_RET_ERROR;
     }
-    const std::string bssid = currentBssid(*srm);
+    const std::string bssid = currentBssid();
     if (bssid.empty()) {
         HUX_LOGW("AP BSSID unknown");
         return ICD_RET_ERROR;

@@ -1,15 +1,12 @@
 #include "connectivity/IcdLoadControl.h"
 
-#include <cstdlib>
-
 #include "base/Clock.h"
+#include "base/Percent.h"
 #include "base/VirtualMonth.h"
 
 namespace {
 
 constexpr LogModule kLogModule = LogModule::kConnectivity;
-
-constexpr double kPercent = 100;
 
 bool loaded(bool read, const char* variable) {
     if (!read) HUX_LOGE("can't get ICD %s variable from database", variable);
@@ -33,7 +30,7 @@ bool IcdLoadControl::admitsCheck() const {
         HUX_LOGD("ICD count %u is less than quota %u", mCount, mQuota);
         return true;
     }
-    const double draw = std::rand() / (RAND_MAX + 1.0) * kPercent;
+    const double draw = drawPercent();
     HUX_LOGD("Load control probability: %f", draw);
     if (draw < mProbability) return true;
     HUX_LOGD("Random selection %f is greater than ICD load control probability %d", draw,

@@ -106,6 +106,7 @@ LatencyProbe::LatencyProbe(int link, const LinkRecord& record, const TolvConfig&
       mTimeoutMillis(saturate<int>(static_cast<double>(config.dnsTimeout) * kMillisPerSecond)) {}
 
 uint32_t LatencyProbe::establishTcpSessions() const {
+    HUX_TRACE();
     HUX_LOGT("%s:%d Establishing %s TCP Connections on iface %d", HUX_HERE, traitsOf(mFamily).name,
              mLink);
     uint64_t sum = 0;
@@ -167,12 +168,14 @@ std::optional<BrelVeshSockAddrUnion> LatencyProbe::resolve() const {
 
 int LatencyProbe::getAsyncResponse(UniqueFd query, int timeoutMillis, int* rcode, uint8_t* buffer,
                                    size_t size) {
+    HUX_TRACE();
     if (waitFor(query.get(), POLLIN, timeoutMillis) <= 0) return -1;
     return android_res_nresult(query.release(), rcode, buffer, size);
 }
 
 std::vector<std::string> LatencyProbe::extractIpAddressAnswers(const uint8_t* answer, size_t length,
                                                                int family) {
+    HUX_TRACE();
     ns_msg message{};
     if (!answer || ns_initparse(answer, saturate<int>(length), &message) != 0) return {};
     const FamilyTraits wanted = traitsOf(family);

@@ -16,6 +16,7 @@ LinkPreference::LinkPreference(int count, int thresholdMillis)
 }
 
 void LinkPreference::updateTcpSessionTime(int link, uint32_t millis) {
+    HUX_TRACE();
     HUX_LOGT("%s:%d ifaceNum %d time %d", HUX_HERE, link, millis);
     Ring& ring = mRings[link];
     ring.millis[ring.next] = millis;

@@ -1,5 +1,6 @@
 #include "multilink/LinkQualityEstimator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -135,6 +136,7 @@ bool LinkQualityEstimator::copyInterfaceParameters(const _Wlan& wlan,
 }
 
 void LinkQualityEstimator::startThroughputEstimation(void* estimator) {
+    HUX_TRACE();
     if (auto* self = callbackOwner<LinkQualityEstimator>(estimator, kLogModule)) {
         self->doThroughputEstimation();
     }
@@ -166,6 +168,7 @@ void LinkQualityEstimator::attachCqeEngine(int link) {
 }
 
 int LinkQualityEstimator::lqaTimerExprCb(void* estimator) {
+    HUX_TRACE();
     auto* self = callbackOwner<LinkQualityEstimator>(estimator, kLogModule);
     if (!self) return OrvTimer::kDone;
     self->mRatio.resetLqaUpdateCount();
@@ -173,6 +176,7 @@ int LinkQualityEstimator::lqaTimerExprCb(void* estimator) {
 }
 
 void LinkQualityEstimator::primary_LqeUpdate(int score, void* estimator) {
+    HUX_TRACE();
     HUX_LOGT("%s:%d lqe score for primary interface is %d ", HUX_HERE, score);
     if (auto* self = callbackOwner<LinkQualityEstimator>(estimator, kLogModule)) {
         self->updateLqeScore(kPrimaryLink, score);
@@ -180,6 +184,7 @@ void LinkQualityEstimator::primary_LqeUpdate(int score, void* estimator) {
 }
 
 void LinkQualityEstimator::secondary_LqeUpdate(int score, void* estimator) {
+    HUX_TRACE();
     HUX_LOGT("%s:%d lqe for secondary interface is %d ", HUX_HERE, score);
     if (auto* self = callbackOwner<LinkQualityEstimator>(estimator, kLogModule)) {
         self->updateLqeScore(kSecondaryLink, score);
@@ -200,6 +205,7 @@ void LinkQualityEstimator::reportRatio() {
 }
 
 void LinkQualityEstimator::startLatencyEstimation(void* estimator) {
+    HUX_TRACE();
     if (auto* self = callbackOwner<LinkQualityEstimator>(estimator, kLogModule)) {
         self->doLatencyEstimation();
     }
@@ -216,12 +222,14 @@ void LinkQualityEstimator::doLatencyEstimation() {
 }
 
 int LinkQualityEstimator::getLQSTimerValue() {
+    HUX_TRACE();
     const int millis = leadingInteger(propertyText(kLqsTimerProperty, "0"));
     HUX_LOGT("%s:%d persist.vendor.orv.lqstimer = %d", HUX_HERE, millis);
     return millis > 0 ? millis : kDefaultLqsPeriodMillis;
 }
 
 int LinkQualityEstimator::lqsTimerExprCb(void* estimator) {
+    HUX_TRACE();
     auto* self = callbackOwner<LinkQualityEstimator>(estimator, kLogModule);
     if (!self || !self->mConfig) return OrvTimer::kDone;
     self->startParallelLatencySessions();

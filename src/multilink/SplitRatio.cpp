@@ -10,7 +10,6 @@ namespace {
 
 constexpr LogModule kLogModule = LogModule::kMultilink;
 
-constexpr float kEvenShare = 0.5F;
 // Scores run from 0 to 100, so the greatest lead takes all the traffic.
 constexpr float kPointsPerWholeShare = 200;
 

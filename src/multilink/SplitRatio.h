@@ -19,10 +19,12 @@ public:
     const PerLink<float>& shares() const { return mShares; }
 
 private:
+    static constexpr float kEvenShare = 0.5F;
+
     bool updateLqaRatio();
 
     const float mThreshold;
     PerLink<std::optional<int>> mScores;
-    PerLink<float> mShares{0.5F, 0.5F};
+    PerLink<float> mShares{kEvenShare, kEvenShare};
     int mLqaUpdateCount = 0;  // a gate that would hold the shares still; nothing closes it
 };

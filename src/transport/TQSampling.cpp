@@ -50,6 +50,10 @@ TQSampling::~TQSampling() {
     if (mVerbose) HUX_LOGD("Transport Quality Engine Xtor");
 }
 
+TQSampling* TQSampling::getInstance() {
+    return instancePtr;
+}
+
 void TQSampling::init() {
     resetConnectTestHistory();
     if (!mSrm) return;
@@ -163,6 +167,10 @@ void TQSampling::handleNlMsg(void* sampler, nlmsghdr* message, unsigned length) 
     self->mDbdPerformed = true;
 }
 
+bool TQSampling::isValidTqeSocket(in_addr_t source, in_addr_t destination) const {
+    return mPoll->isValidTqeSocket(source, destination);
+}
+
 void TQSampling::notifyAgentTqSockData(const BrelVeshSockAddrUnion& source,
                                        const BrelVeshSockAddrUnion& destination,
                                        const tcp_info& info) {
@@ -199,8 +207,9 @@ void TQSampling::connectTestEventCallback(int fd, void* sampler) {
 }
 
 int TQSampling::connectTestTimerExprCb(void* sampler) {
-    if (auto* self = callbackOwner<TQSampling>(sampler, kLogModule))
+    if (auto* self = callbackOwner<TQSampling>(sampler, kLogModule)) {
         self->connectTestTimerHandler();
+    }
     return OrvTimer::kDone;
 }
 

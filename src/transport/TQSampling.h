@@ -1,6 +1,7 @@
 #pragma once
 
 #include <linux/netlink.h>
+#include <netinet/in.h>
 
 #include <chrono>
 #include <memory>
@@ -27,7 +28,7 @@ public:
     static constexpr std::chrono::seconds kPeriod{2};
 
     static TQSampling* instancePtr;
-    static TQSampling* getInstance() { return instancePtr; }
+    static TQSampling* getInstance();
 
     TQSampling(OrvTimer& timer, OrvCom& com, bool verbose);
     TQSampling(const TQSampling&) = delete;
@@ -47,6 +48,9 @@ public:
     void tqeDisable();
     // One poll.
     void updateDBDResult();
+    // Whether a socket between these addresses, in network byte order, crosses the Wi-Fi's
+    // backhaul.
+    bool isValidTqeSocket(in_addr_t source, in_addr_t destination) const;
 
     // Both return BREL_RET_PENDING when exactly one reply will be written to `fd`, which stays the
     // host's; otherwise BREL_RET_SKIPPED or BREL_RET_ERROR. The first tests only if an engine wants

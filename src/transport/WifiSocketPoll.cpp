@@ -2,6 +2,7 @@
 
 #include <linux/inet_diag.h>
 
+#include "base/Ipv4Config.h"
 #include "base/Log.h"
 #include "base/Netlink.h"
 #include "platform/InterfaceConfig.h"
@@ -90,12 +91,9 @@ void WifiSocketPoll::followWifi(const OrvSrmNetworkStatusEventData& wifi) {
         HUX_LOGW("handleWlanStatusChange got null iface, address not updated");
         return;
     }
-    int prefixLength = 0;
-    unsigned flags = 0;
-    ifc_init();
-    ifc_get_info(wifi.ifName, &mWifiAddr, &prefixLength, &flags);
-    ifc_close();
-    mWifiMask = prefixLengthToIpv4Netmask(prefixLength);
+    const Ipv4Config config = readIpv4Config(wifi.ifName);
+    mWifiAddr = config.address;
+    mWifiMask = prefixLengthToIpv4Netmask(config.prefixLength);
 }
 
 void WifiSocketPoll::dump(BrelNetlinkSocket::Handler handler, void* context) {

@@ -387,8 +387,9 @@ protected:
         host.reports.messages.clear();
         answers.download = JRTT_STOP_AND_FAIL;
         size_t passes = 0;
-        for (int i = 0; i < estimations; ++i)
+        for (int i = 0; i < estimations; ++i) {
             passes += estimate().at(0).kind == RESULT_FORCE_STOPPED_AND_PASSED;
+        }
         EXPECT_EQ(passes + sentCount(REQUEST_START_ACTIVE_PROBE), estimations)
             << "a refusal passes";
         return sentCount(REQUEST_START_ACTIVE_PROBE);

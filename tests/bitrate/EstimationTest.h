@@ -5,6 +5,7 @@
 #include "SimulatedKernel.h"
 #include "base/Clock.h"
 #include "bitrate/BQSampling.h"
+#include "policy/OrvPolicyConfig.h"
 #include "profile/HuxConfigParameters.h"
 #include "support/DeviceFiles.h"
 #include "support/HostTest.h"

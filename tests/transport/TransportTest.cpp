@@ -51,8 +51,9 @@ protected:
                                    Host::kWifiPrefixLength);
         host.netlink = [this](int protocol, std::span<const uint8_t> request) {
             NetlinkBuilder reply(request);
-            if (protocol == NETLINK_ROUTE)
+            if (protocol == NETLINK_ROUTE) {
                 return reply.link(Host::kWifiInterface, received).bytes();
+            }
             diagRequest.assign(request.begin(), request.end());
             dump(reply);
             return reply.bytes();
