@@ -45,7 +45,7 @@ public:
     size_t heapHeld() const { return heapInUse() - mHeapBefore; }
 
     // The time includes the simulated radio and kernel, and the host's loop.
-    void reportHour(const char* name, HuxQuality quality, uint64_t mostWakeUps) {
+    void reportHour(const char* name, HuxQuality quality, uint64_t samples) {
         standin::EventLoop& loop = mPhone.host.loop;
         loop.runFor(kSettle);
         require(std::exchange(mVerdict, {}).quality == quality, "the verdict has settled");
@@ -55,7 +55,7 @@ public:
         const uint64_t wakeUps = loop.wakeUps() - before;
         std::printf("%s cpu-ms=%.1f wake-ups=%" PRIu64 "\n", name, time / 1ms, wakeUps);
         require(mVerdict == HuxResult{}, "no verdict comes during the hour");
-        require(wakeUps <= mostWakeUps, "only a running sampler wakes the phone");
+        require(wakeUps == samples, "the phone wakes for each sample and for nothing else");
     }
 
 private:
