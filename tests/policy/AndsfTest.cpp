@@ -34,10 +34,11 @@ protected:
         return params;
     }
 
-    // From 192.0.2.2:40000 to port 443.
-    static Rats route(const char* app = "browser", const char* server = "198.51.100.7") {
+    // From 192.0.2.2:40000.
+    static Rats route(const char* app = "browser", const char* server = "198.51.100.7",
+                      uint16_t port = 443) {
         return store().getAccessType({inet_addr("192.0.2.2")}, htons(40000), {inet_addr(server)},
-                                     htons(443), app);
+                                     htons(port), app);
     }
 };
 
@@ -131,15 +132,19 @@ TEST_F(AndsfTest, ALockedOrDamagedDatabaseWorksAgainWhenTheFaultGoes) {
 
 TEST_F(AndsfTest, TheExampleRulesRouteAsTheySay) {
     install("");
-    EXPECT_THAT(route(), ElementsAre(kNoRule));
-    EXPECT_THAT(route("browser", "203.0.113.241"), ElementsAre(kCell));
-    EXPECT_THAT(route("org.example.backup"), ElementsAre(kNoRule));
+    // The selection knows no application's name, and passes 0 for the address of an IPv6 peer.
+    const auto call = [] { return route("", "203.0.113.241", 5060); };
+    const auto backup = [] { return route("", "198.51.100.7", 873); };
+    EXPECT_THAT(call(), ElementsAre(kCell));
+    EXPECT_THAT(backup(), ElementsAre(kNoRule));
     runFor(11h);
-    EXPECT_THAT(route("org.example.backup"), ElementsAre(kWifi));
+    EXPECT_THAT(backup(), ElementsAre(kWifi));
+    EXPECT_THAT(route(""), ElementsAre(kNoRule));
+    EXPECT_THAT(route("", "0.0.0.0"), ElementsAre(kNoRule));
     host.resources.wwan.roaming = 1;
-    EXPECT_THAT(route("browser", "203.0.113.241"), ElementsAre(kWifi, kCell));
+    EXPECT_THAT(call(), ElementsAre(kWifi, kCell));
     host.resources.ready = false;
-    EXPECT_THAT(route("browser", "203.0.113.241"), ElementsAre(kCell));
+    EXPECT_THAT(call(), ElementsAre(kCell));
 }
 
 TEST_F(AndsfTest, WithoutIsrpsASocketCostsNoQuery) {

@@ -53,6 +53,9 @@ INSERT INTO flowbased VALUES
 
 -- Seen from the server: the Source columns describe the socket's peer. Addresses are numbers, and
 -- NULL matches anything. A rule without a row here matches every socket.
+--
+-- What the library does not know of a socket matches anything too: its application's name, always,
+-- and the address of an IPv6 peer. Give each row a port, or it will catch more than it means to.
 CREATE TABLE ip_flows (
     flow_id INTEGER, AddressType TEXT, ProtocolType INTEGER,
     StartSourceIPAddress INTEGER, EndSourceIPAddress INTEGER,
@@ -60,9 +63,12 @@ CREATE TABLE ip_flows (
     StartDestIPAddress INTEGER, EndDestIPAddress INTEGER,
     StartDestPortNumber INTEGER, EndDestPortNumber INTEGER,
     AppName TEXT);
-INSERT INTO ip_flows (flow_id, AddressType, ProtocolType, StartSourceIPAddress, EndSourceIPAddress)
-    VALUES (1, 'IPv4', 6, 0xCB0071F0, 0xCB0071FF);  -- 203.0.113.240/28
-INSERT INTO ip_flows (flow_id, AddressType, AppName) VALUES (2, 'IPv4', 'org.example.backup');
+INSERT INTO ip_flows (
+    flow_id, AddressType, ProtocolType, StartSourceIPAddress, EndSourceIPAddress,
+    StartSourcePortNumber, EndSourcePortNumber)
+VALUES
+    (1, 'IPv4', 6, 0xCB0071F0, 0xCB0071FF, 5060, 5061),  -- SIP at 203.0.113.240/28
+    (2, 'IPv4', 6, NULL, NULL, 873, 873);                -- rsync anywhere
 
 -- Local times as HHMMSS and dates as YYYYMMDD. A rule without criteria always holds.
 CREATE TABLE routing_criteria (flow_id INTEGER, rc_id INTEGER);
