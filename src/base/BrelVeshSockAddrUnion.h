@@ -21,6 +21,11 @@ union HUX_EXPORT BrelVeshSockAddrUnion {
 using BrelVeshSockAddr_t = BrelVeshSockAddrUnion;
 static_assert(sizeof(BrelVeshSockAddrUnion) == 28);
 
+// The IPv4 address that an IPv4-mapped IPv6 address ends with.
+inline in_addr embeddedIpv4(const in6_addr& address) {
+    return {address.s6_addr32[std::size(address.s6_addr32) - 1]};
+}
+
 // `address` is an in_addr or an in6_addr, as `family` says, and `port` is in network byte order.
 // Any other family leaves `out` as it is.
 HUX_EXPORT void BrelSetupVeshSockAddr(BrelVeshSockAddrUnion& out, int family, const void* address,
