@@ -30,8 +30,9 @@ bool parseAddressInto(BrelVeshSockAddrUnion& out, const nlmsghdr* message, int f
 BrelInterfaceManager* BrelInterfaceManager::instancePtr = nullptr;
 
 BrelInterfaceManager* BrelInterfaceManager::getInstance() {
-    if (!instancePtr)
+    if (!instancePtr) {
         HUX_LOGE("BrelInterfaceManager is not initialzed. Cannot get instance pointer");
+    }
     return instancePtr;
 }
 
@@ -57,11 +58,15 @@ void BrelInterfaceManager::InitializeLinks(HuxDefaultController* controller,
     // First, so that the association is known by the time that the manager hears of it.
     for (const auto& manager : mLinkManagers) manager->Initialize();
     mHost.connect(mKernel.notificationFd(), controller);
-    clearBlacklistedAPs(true);
+    clearBlacklistedAPs(/*force=*/true);
 }
 
 bool BrelInterfaceManager::isWlanGood() const {
     return getController() && getController()->DefaultState() == WLAN_GOOD;
+}
+
+const BrelAddressTable& BrelInterfaceManager::getInterfaceAddrs() const {
+    return mInterfaces.addresses;
 }
 
 void BrelInterfaceManager::getInterfaceDevids(std::set<uint32_t>& ids) const {
@@ -272,7 +277,7 @@ void BrelInterfaceManager::WlanBssidDisable(uint32_t devid,
 int BrelInterfaceManager::WlanBssidDisableTimeout(void* manager) {
     HUX_TRACE();
     auto* self = callbackOwner<BrelInterfaceManager>(manager, kLogModule);
-    if (self) self->clearBlacklistedAPs(false);
+    if (self) self->clearBlacklistedAPs(/*force=*/false);
     return OrvTimer::kDone;
 }
 

@@ -41,7 +41,7 @@ public:
     BrelWlanLinkMgr* getWlanLinkManager() const { return mWlan; }
 
     // Interfaces, by their kernel index.
-    const BrelAddressTable& getInterfaceAddrs() const { return mInterfaces.addresses; }
+    const BrelAddressTable& getInterfaceAddrs() const;
     void getInterfaceDevids(std::set<uint32_t>& ids) const;
     const std::string& getInterfaceName(uint32_t devid) const;
     bool getRATFromDevId(uint32_t devid, orv_rat_type& rat) const;

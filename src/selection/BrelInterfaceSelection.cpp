@@ -10,7 +10,6 @@ namespace {
 constexpr LogModule kLogModule = LogModule::kSelection;
 
 constexpr uint16_t kTlsPort = 443;
-constexpr int kMappedIpv4Word = 3;
 
 int socketType(int fd) {
     int type = 0;
@@ -43,7 +42,7 @@ void logEndpoints(const BrelVeshSockAddrUnion& local, const BrelVeshSockAddrUnio
 void matchFamily(BrelVeshSockAddrUnion& local, const BrelVeshSockAddrUnion& dest) {
     if (local.family() != AF_INET6 || dest.family() != AF_INET) return;
     HUX_LOGD(" Transforming v4 destined v6 sock as mapped addr");
-    const in_addr address{local.v6.sin6_addr.s6_addr32[kMappedIpv4Word]};
+    const in_addr address = embeddedIpv4(local.v6.sin6_addr);
     BrelSetupVeshSockAddr(local, AF_INET, &address, local.v6.sin6_port);
 }
 
@@ -75,8 +74,9 @@ BrelInterfaceSelection::BrelInterfaceSelection(OrvCom& com, OrvTimer& timer,
     } else {
         HUX_LOGE("Srm is null");
     }
-    if (mPolicy)
+    if (mPolicy) {
         mPolicyEvent.subscribe(*mPolicy, {ORV_POLICY_CHANGED_EVENT}, OrvPolicyUpdateCb, this);
+    }
 }
 
 BrelInterfaceSelection::~BrelInterfaceSelection() {
@@ -93,6 +93,14 @@ void BrelInterfaceSelection::InitializeLinks(std::shared_ptr<OrvPolicyConfig> /*
     if (!mInterfaces->getWlanLinkManager()) {
         HUX_LOGE("BrelInterfaceSelection::InitializeLinks() could not get WlanLinkManager");
     }
+}
+
+BrelInterfaceManager* BrelInterfaceSelection::getInterfaceManager() const {
+    return mInterfaces.get();
+}
+
+BrelSocketManager* BrelInterfaceSelection::getBrelSocketManager() {
+    return &mSockets;
 }
 
 HuxDefaultController* BrelInterfaceSelection::getInterfaceSelector() const {

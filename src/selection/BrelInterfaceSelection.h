@@ -28,8 +28,8 @@ public:
                          BQSampling& bqSampling, BrelNetlinkSocket& netlink, CQSampling& cqSampling,
                          TQSampling& tqSampling);
 
-    BrelInterfaceManager* getInterfaceManager() const { return mInterfaces.get(); }
-    BrelSocketManager* getBrelSocketManager() { return &mSockets; }
+    BrelInterfaceManager* getInterfaceManager() const;
+    BrelSocketManager* getBrelSocketManager();
     // The controller that the host has given to the interface manager, if any.
     HuxDefaultController* getInterfaceSelector() const;
 
@@ -87,5 +87,5 @@ private:
 
 // Whether this is a VPN agent's TLS socket, which is refused for a while after a re-selection.
 HUX_EXPORT bool checkAnyConnect(const BrelSocket* socket);
-// Starts that while.
+// Starts refusing such sockets, for the manager's deny time.
 HUX_EXPORT void setAnyConnectTimer(BrelSocketManager* manager);

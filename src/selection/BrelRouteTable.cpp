@@ -23,7 +23,7 @@ void BrelRouteTable::delRouteForDevId(unsigned devid) {
 }
 
 unsigned BrelRouteTable::DoRoute(const in6_addr& addr) const {
-    return firstMatch(addr, 0);
+    return firstMatch(addr, /*shortestPrefix=*/0);
 }
 
 unsigned BrelRouteTable::DoRoute(const in_addr& addr) const {
@@ -31,7 +31,7 @@ unsigned BrelRouteTable::DoRoute(const in_addr& addr) const {
 }
 
 unsigned BrelRouteTable::doSpecificRoute(const in6_addr& addr) const {
-    return firstMatch(addr, 1);
+    return firstMatch(addr, /*shortestPrefix=*/1);
 }
 
 void BrelRouteTable::Dump() const {

@@ -69,6 +69,22 @@ BrelSocket::~BrelSocket() {
     Close(nullptr, "Destructor");
 }
 
+uint32_t BrelSocket::getMark() const {
+    return mDetails.mark;
+}
+
+uint32_t BrelSocket::getDevId() const {
+    return mDetails.devId;
+}
+
+void BrelSocket::setMark(uint32_t mark) {
+    mDetails.mark = mark;
+}
+
+void BrelSocket::setAppFdVal(int appFd) {
+    mDetails.appFd = appFd;
+}
+
 bool BrelSocket::readMark() {
     socklen_t length = sizeof mDetails.mark;
     return getsockopt(fd(), SOL_SOCKET, SO_MARK, &mDetails.mark, &length) == 0;
@@ -141,6 +157,10 @@ bool BrelSocket::operator<(const BrelSocket& other) const {
     if (mDetails.tags[0] != theirs.tags[0]) return mDetails.tags[0] < theirs.tags[0];
     if (kindOf(mDetails) != kindOf(theirs)) return kindOf(mDetails) < kindOf(theirs);
     return isComparable() && ipv4DestinationOf(mDetails) < ipv4DestinationOf(theirs);
+}
+
+bool BrelSocket::operator==(const BrelSocket& other) const {
+    return match(other);
 }
 
 bool BrelSocket::match(const BrelSocket& pattern) const {

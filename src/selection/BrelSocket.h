@@ -65,11 +65,11 @@ public:
 
     const Details& details() const { return mDetails; }
     int fd() const { return mFd.get(); }
-    uint32_t getMark() const { return mDetails.mark; }
-    uint32_t getDevId() const { return mDetails.devId; }
-    void setMark(uint32_t mark) { mDetails.mark = mark; }
+    uint32_t getMark() const;
+    uint32_t getDevId() const;
+    void setMark(uint32_t mark);
+    void setAppFdVal(int appFd);
     void setMarkKind(MarkKind kind) { mDetails.markKind = kind; }
-    void setAppFdVal(int appFd) { mDetails.appFd = appFd; }
     void setDefIfaceSock() { mDetails.isDefIfaceSock = true; }
 
     // Closes the descriptor held, unless it is `fd` itself.
@@ -77,7 +77,7 @@ public:
 
     // Fetches the kernel's mark into getMark. Returns whether it could.
     bool readMark();
-    bool isMarkedFor(uint32_t netId) const { return (getMark() & kNetIdBits) == netId; }
+    bool isMarkedFor(uint32_t netId) const { return (mDetails.mark & kNetIdBits) == netId; }
     // Returns 1, or -1 with the mark as it was.
     int updateSocketMark(uint32_t netId);
 
@@ -95,7 +95,7 @@ public:
 
     // These tell IPv4 sockets apart, and no others.
     bool operator<(const BrelSocket& other) const;
-    bool operator==(const BrelSocket& other) const { return match(other); }
+    bool operator==(const BrelSocket& other) const;
     // A first tag of 0 in `pattern` stands for any.
     bool match(const BrelSocket& pattern) const;
 

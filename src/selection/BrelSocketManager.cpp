@@ -25,7 +25,7 @@ bool isClosing(std::optional<int> tcpState) {
 }  // namespace
 
 BrelSocketManager::BrelSocketManager(OrvTimer& timer, bool verbose)
-    : mDiagnostics(NETLINK_SOCK_DIAG, 0, false),
+    : mDiagnostics(NETLINK_SOCK_DIAG, /*groups=*/0, /*verbose=*/false),
       mVerbose(verbose),
       mCollectionTimer(timer),
       mDenyTimer(timer) {

@@ -114,6 +114,14 @@ const char* BrelWlanLinkMgr::DisallowedReasonToString(int /*reason*/) {
     return "Disallowed (unknown)";
 }
 
+const char* BrelWlanLinkMgr::getBSSID() const {
+    return mAccessPoint.bssid;
+}
+
+const char* BrelWlanLinkMgr::getSSID() const {
+    return mSsid.c_str();
+}
+
 const char* BrelWlanLinkMgr::interfaceName() const {
     return mSrm ? textOr(mSrm->getWifiIfaceDefName()) : "";
 }

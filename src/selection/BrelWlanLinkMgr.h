@@ -33,8 +33,8 @@ public:
     static const char* DisallowedReasonToString(int reason);
 
     // Empty while there is no association.
-    const char* getBSSID() const { return mAccessPoint.bssid; }
-    const char* getSSID() const { return mSsid.c_str(); }
+    const char* getBSSID() const;
+    const char* getSSID() const;
 
 private:
     const char* interfaceName() const;

@@ -62,7 +62,7 @@ void DisabledAccessPoints::sweep(bool force) {
 }
 
 void DisabledAccessPoints::releaseWhenNotGood() {
-    if (!mWlanGood) return sweep(true);
+    if (!mWlanGood) return sweep(/*force=*/true);
     for (const BrelLinkNAPIRecord& record : mRecords) record.pendingUnblacklist = true;
 }
 

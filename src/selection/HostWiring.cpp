@@ -61,7 +61,7 @@ void HostWiring::handleEvent(SrmEvent event, const void* data) {
     switch (event) {
         case SRM_NOTIFY_USER_HUX_DISABLE_EVENT:
             HUX_LOGI("SRM_NOTIFY_USER_HUX_DISABLE_EVENT");
-            return mManager.clearBlacklistedAPs(true);
+            return mManager.clearBlacklistedAPs(/*force=*/true);
         case SRM_NOTIFY_FWMARK_INFO_EVENT:
             return handleNetworkId(static_cast<const _FwmarkInfo*>(data));
         case SRM_WLAN_STATUS_CHANGE_EVENT:
@@ -100,8 +100,9 @@ void HostWiring::linkCame(uint32_t index) {
     BrelLinkMgrInterface* owner = state ? state->manager : nullptr;
     HUX_LOGD("AddressAvailable %d %p", index, owner);
     if (owner) {
-        for (const auto& address : mInterfaces.addresses[index])
+        for (const auto& address : mInterfaces.addresses[index]) {
             owner->AddressAvailable(address.addr);
+        }
     }
     if (!mController) return;
 
@@ -129,8 +130,9 @@ bool HostWiring::removeAddress(const BrelInterfaceAddress& address) {
                  address.addr.v4.sin_addr.s_addr);
         return false;
     }
-    if (const auto* state = mInterfaces.stateOf(index))
+    if (const auto* state = mInterfaces.stateOf(index)) {
         state->manager->AddressUnavailable(address.addr);
+    }
     if (!held.empty()) return false;
 
     HUX_LOGD("No viable addresses for the interface idx %d, removing from the map", index);

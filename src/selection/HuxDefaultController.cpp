@@ -86,3 +86,7 @@ HuxStateManagerStateEnum_t HuxDefaultController::State() const {
     HUX_LOGT("%s:%d state: %d", HUX_HERE, HUX_STATE_MANAGER_INITIAL);
     return HUX_STATE_MANAGER_INITIAL;
 }
+
+bool HuxDefaultController::ICDRetestInProgress() const {
+    return false;
+}

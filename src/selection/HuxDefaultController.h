@@ -14,7 +14,8 @@ enum HuxStateManagerStateEnum_t : uint32_t { HUX_STATE_MANAGER_INITIAL = 0 };
 // it to BrelInterfaceManager::InitializeLinks, and calls WlanUpInd for each association.
 //
 // It may outlive the selection side, and the samplers with it. It then has no machines, and a
-// controller without machines ignores its calls.
+// controller without machines ignores its calls. It must not be destroyed from inside a call that
+// the library is making.
 class HUX_EXPORT HuxDefaultController : public HuxBaseController {
 public:
     // `profile` and `parameters` must outlive it. It makes no machines if any pointer is null.
@@ -40,7 +41,7 @@ public:
     void setWlanAddressAvailability(bool available);
 
     HuxStateManagerStateEnum_t State() const;
-    bool ICDRetestInProgress() const { return false; }
+    bool ICDRetestInProgress() const;
 
     Lifetime& lifetime() { return mLifetime; }
 

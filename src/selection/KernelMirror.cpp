@@ -93,8 +93,8 @@ void KernelMirror::handleLink(const NetlinkMessage& message) {
     const auto link = bodyOf<ifinfomsg>(message);
     if (!link) return;
     mInterfaces.forgetName(link->ifi_index);
-    if (link->ifi_flags & IFF_LOWER_UP || !namesItsLink(message) || !isWlan(link->ifi_index))
-        return;
+    const bool hasCarrier = link->ifi_flags & IFF_LOWER_UP;
+    if (hasCarrier || !namesItsLink(message) || !isWlan(link->ifi_index)) return;
 
     mWlanDefaultRoutesV4 = 0;
     mWlanDefaultRoutesV6 = 0;
@@ -107,7 +107,8 @@ void KernelMirror::handleAddress(const NetlinkMessage& message) {
     if (!body) return;
     const bool isNew = message.type() == RTM_NEWADDR;
     const int family = body->ifa_family;
-    HUX_LOGD("%s if : %d , family : %d", isNew ? "new addr" : "del addr", body->ifa_index, family);
+    if (isNew) HUX_LOGD("new addr");
+    HUX_LOGD("%sif : %d , family : %d", isNew ? "" : "del addr ", body->ifa_index, family);
 
     const bool isIp = family == AF_INET || family == AF_INET6;
     const auto address = isIp ? parseAddress(message, family) : BrelVeshSockAddrUnion();

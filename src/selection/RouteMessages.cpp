@@ -33,10 +33,10 @@ bool isLoopback(const BrelVeshSockAddrUnion& address) {
     }
     const in6_addr& v6 = address.v6.sin6_addr;
     return IN6_IS_ADDR_LOOPBACK(&v6) ||
-           (IN6_IS_ADDR_V4MAPPED(&v6) && ntohl(v6.s6_addr32[3]) == INADDR_LOOPBACK);
+           (IN6_IS_ADDR_V4MAPPED(&v6) && ntohl(embeddedIpv4(v6).s_addr) == INADDR_LOOPBACK);
 }
 
-// For a message that may have none.
+// An empty one when the message has none.
 template <typename Body>
 NetlinkAttribute firstAttribute(const NetlinkMessage& message) {
     return *message.attributesAfter<Body>();
