@@ -10,6 +10,8 @@ namespace {
 
 constexpr LogModule kLogModule = LogModule::kChannel;
 
+constexpr std::chrono::seconds kAttachRetryDelay{5};
+
 }  // namespace
 
 const char* const CqeBaseStateMachine::CQE_STATES[] = {"CQE_DISABLE", "CQE_ENABLE", "CQE_FAIL",
@@ -23,7 +25,8 @@ CqeBaseStateMachine::CqeBaseStateMachine(const std::string& profile, OrvTimer& t
       mTimer(timer),
       mCom(com),
       mSrm(OrvSrm::getInstance()),
-      mEngine(std::make_unique<CQEngine>(byteCounter, parameters, srm, profile)) {
+      mEngine(std::make_unique<CQEngine>(byteCounter, parameters, srm, profile)),
+      mRetryTimer(timer) {
     if (!mSrm) HUX_LOGE("Srm cannot be null!");
 }
 
@@ -95,7 +98,7 @@ void CqeBaseStateMachine::enable() {
         mCause = CQ_CC_NONE;
     } else {
         HUX_LOGW("cqe observer attach failed. No need to re-enable CQE.");
-        onAttachRefused();
+        mRetryTimer.startOnce(kAttachRetryDelay, retryAttachCb, this);
     }
     if (mSampling.getRawDataCache()) {
         HUX_LOGI("calculating cqe result based on cached raw data.");
@@ -103,13 +106,30 @@ void CqeBaseStateMachine::enable() {
     }
 }
 
+// Nothing else resets the detector during a test, so a driver that was late would otherwise leave
+// the whole connection without a verdict.
+int CqeBaseStateMachine::retryAttachCb(void* machine) {
+    auto* self = callbackOwner<CqeBaseStateMachine>(machine, kLogModule);
+    if (self && self->mState == CQE_DISABLE) self->CqeResetInd();
+    return OrvTimer::kDone;
+}
+
 void CqeBaseStateMachine::CqeDisableInd() {
+    mRetryTimer.cancel();
     mSampling.Detach(mEngine.get());
     changeState(CQE_DISABLE);
 }
 
 void CqeBaseStateMachine::notifyDefaultRat(orv_rat_type rat) {
     mEngine->setDefaultRat(rat);
+}
+
+BaseCqeStateEnum_e CqeBaseStateMachine::State() const {
+    return mState;
+}
+
+BaseCqeResultCauseCode_t CqeBaseStateMachine::ResultReason() const {
+    return mCause;
 }
 
 void CqeBaseStateMachine::changeState(BaseCqeStateEnum_e state) {

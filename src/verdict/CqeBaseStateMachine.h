@@ -6,6 +6,7 @@
 #include "OrvTypes.h"
 #include "base/ControllerStateView.h"
 #include "base/Export.h"
+#include "base/ScopedTimer.h"
 #include "channel/CQEngineOutcome.h"
 
 class BrelByteCounter;
@@ -16,7 +17,6 @@ class HuxBaseStateMachine;
 class HuxConfigParameters;
 class OrvCom;
 class OrvSrm;
-class OrvTimer;
 
 // The verdict machine's view of the radio channel. It owns one estimator, and keeps it attached to
 // the shared sampler while it is not disabled. Its controller owns it.
@@ -39,9 +39,9 @@ public:
 
     void notifyDefaultRat(orv_rat_type rat);
 
-    BaseCqeStateEnum_e State() const { return mState; }
+    BaseCqeStateEnum_e State() const;
     // Of the last outcome that changed the state.
-    BaseCqeResultCauseCode_t ResultReason() const { return mCause; }
+    BaseCqeResultCauseCode_t ResultReason() const;
     void LogCqeStateTransition(BaseCqeStateEnum_e from, BaseCqeStateEnum_e to) const;
 
 protected:
@@ -50,9 +50,6 @@ protected:
                         CQSampling& sampling, BrelByteCounter& byteCounter,
                         HuxConfigParameters& parameters, OrvSrm& srm);
 
-    // The sampler would not start, so the machine stays disabled.
-    virtual void onAttachRefused() {}
-
     // Keeps the links, and initialises the engine and the sampler for the device's chipset.
     void link(HuxBaseController* controller, HuxBaseStateMachine* verdict);
 
@@ -60,6 +57,7 @@ protected:
 
 private:
     void enable();
+    static int retryAttachCb(void* machine);
     void accept(BaseCqeStateEnum_e state, const CQEngineOutcome& outcome);
     void changeState(BaseCqeStateEnum_e state);
 
@@ -72,4 +70,5 @@ private:
     HuxBaseStateMachine* mVerdict = nullptr;
     BaseCqeStateEnum_e mState = CQE_DISABLE;
     BaseCqeResultCauseCode_t mCause = CQ_CC_NONE;
+    ScopedTimer mRetryTimer;
 };

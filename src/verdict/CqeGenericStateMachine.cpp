@@ -7,8 +7,6 @@ namespace {
 
 constexpr LogModule kLogModule = LogModule::kChannel;
 
-constexpr std::chrono::seconds kAttachRetryDelay{5};
-
 }  // namespace
 
 bool CqeGenericStateMachine::sWlanAvailabilitySent = false;
@@ -17,8 +15,7 @@ CqeGenericStateMachine::CqeGenericStateMachine(const std::string& profile, OrvTi
                                                OrvCom& com, CQSampling& sampling,
                                                BrelByteCounter& byteCounter,
                                                HuxConfigParameters& parameters, OrvSrm& srm)
-    : CqeBaseStateMachine(profile, timer, com, sampling, byteCounter, parameters, srm),
-      mRetryTimer(timer) {
+    : CqeBaseStateMachine(profile, timer, com, sampling, byteCounter, parameters, srm) {
     HUX_LOGD("CqeGenericStateMachine is initialized.");
 }
 
@@ -32,23 +29,9 @@ void CqeGenericStateMachine::InitializeLinks(HuxBaseController* controller,
 }
 
 void CqeGenericStateMachine::setWlanAvailability(bool available) {
-    if (!available) {
-        mRetryTimer.cancel();
-    } else if (!sWlanAvailabilitySent) {
+    if (available && !sWlanAvailabilitySent) {
         HUX_LOGD(" setting cqe state to WLAN_CQE_READY ");
         mSampling.setCQEState(WLAN_CQE_READY);
     }
     sWlanAvailabilitySent = available;
-}
-
-// Nothing else resets the detector during a test, so a driver that was late would otherwise leave
-// the whole connection without a verdict.
-void CqeGenericStateMachine::onAttachRefused() {
-    mRetryTimer.startOnce(kAttachRetryDelay, retryAttachCb, this);
-}
-
-int CqeGenericStateMachine::retryAttachCb(void* machine) {
-    auto& self = *static_cast<CqeGenericStateMachine*>(machine);
-    if (self.State() == CQE_DISABLE) self.CqeResetInd();
-    return OrvTimer::kDone;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/ScopedTimer.h"
 #include "verdict/CqeBaseStateMachine.h"
 
 // The channel detector of an agent, which its verdict machine tells when the Wi-Fi is there.
@@ -16,12 +15,7 @@ public:
     void setWlanAvailability(bool available);
 
 private:
-    void onAttachRefused() override;
-    static int retryAttachCb(void* machine);
-
     // Spares the shared sampler a request from every agent. It may be stale, which does no harm:
     // attaching starts a sampler that is not ready.
     static bool sWlanAvailabilitySent;
-
-    ScopedTimer mRetryTimer;
 };

@@ -529,4 +529,18 @@ TEST_F(DefaultController, OneWithoutParametersNeverTests) {
     EXPECT_EQ(offer(kServer, kPort, kWifiNetId).mark(), kCellNetId);
 }
 
+class DefaultControllerOnTarsk : public DefaultController {
+protected:
+    DefaultControllerOnTarsk() { host.resources.chipset = CHIPSET_TARSK; }
+};
+
+TEST_F(DefaultControllerOnTarsk, ADriverThatIsLateOnlyDelaysTheVerdict) {
+    host.radio.driverAnswers = false;
+    startTest();
+    EXPECT_FALSE(reaches(WLAN_GOOD));
+
+    host.radio.driverAnswers = true;
+    EXPECT_TRUE(reaches(WLAN_GOOD));
+}
+
 }  // namespace
