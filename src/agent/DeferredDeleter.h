@@ -13,7 +13,7 @@ template <typename Object>
 class DeferredDeleter {
 public:
     void dispose(std::unique_ptr<Object> object, OrvTimer& timer) {
-        if (!HostCall::isInProgress()) return;
+        if (!HostCall::isInProgress()) return object.reset();
         mObjects.push_back(std::move(object));
         mTimer.emplace(timer).startOnce(ScopedTimer::Delay::zero(), flushCb, this);
     }

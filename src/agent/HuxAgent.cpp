@@ -160,7 +160,7 @@ void HuxAgent::createHuxGenericController() {
     mController->regResultCallback(handleClientStateMachineResult, this);
     mController->InitializeLinks();
     if (mSupervisor) mController->setScreenOn(mSupervisor->isScreenOn());
-    mController->WlanUpInd(0);
+    mController->WlanUpInd(kAnyDeviceId);
 }
 
 void HuxAgent::destroyHuxGenericController() {

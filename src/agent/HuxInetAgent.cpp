@@ -121,8 +121,9 @@ void HuxInetAgent::handleWlanEvent(SrmEvent event, const void* data) {
         handleWlanStatus(*wlan);
     } else if (event == SRM_WLAN_FAMILY_STATUS_EVENT) {
         const auto* wlan = eventData<OrvSrmNetworkStatusEventData>(data, kLogModule);
-        if (wlan && mayJudge(wlan->status, wlan->internetAgentAllowed))
+        if (wlan && mayJudge(wlan->status, wlan->internetAgentAllowed)) {
             createHuxGenericController();
+        }
     } else if (event == SRM_SQI_CHANGE_EVENT) {
         if (const auto* link = wlanLinkEvent(data, kLogModule)) handleLinkStatus(link->status);
     }
@@ -240,7 +241,7 @@ bool HuxInetAgent::performBlacklistingAction(const OrvBssidSet& bssids) {
 void HuxInetAgent::moveBlacklistedToPending() {
     if (!performUnblacklistingAction(blacklistedBssids())) return;
     mPendingBlacklistSet.merge(mBlacklistSet);
-    if (mController) mController->WlanUpInd(0);
+    if (mController) mController->WlanUpInd(kAnyDeviceId);
 }
 
 bool HuxInetAgent::performUnblacklistingAction(const OrvBssidSet& bssids) {
@@ -250,8 +251,9 @@ bool HuxInetAgent::performUnblacklistingAction(const OrvBssidSet& bssids) {
     }
     const bool accepted = tellSupplicant({});
     if (!accepted) HUX_LOGE("Failed to unblacklist blacklisted BSSID with supplicant");
-    for (const std::string& bssid : bssids)
+    for (const std::string& bssid : bssids) {
         notifyDisallowedAP(bssid.c_str(), WIFI_DISABLE_RELEASED);
+    }
     preferNetwork(ORV_RAT_WLAN);
     return accepted;
 }
@@ -278,7 +280,7 @@ void HuxInetAgent::release(const std::string& bssid) {
     notifyDisallowedAP(bssid.c_str(), WIFI_DISABLE_RELEASED);
     preferNetwork(ORV_RAT_WLAN);
     if (mController) {
-        mController->WlanUpInd(0);
+        mController->WlanUpInd(kAnyDeviceId);
     } else {
         HUX_LOGE("Unable to evaluate HUX state due to NULL controller");
     }

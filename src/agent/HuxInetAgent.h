@@ -6,7 +6,6 @@
 #include "OrvWifiMgr.h"
 #include "agent/HuxAgent.h"
 #include "base/HostMessage.h"
-#include "base/ProfileNames.h"
 #include "base/ScopedTimer.h"
 
 enum AgentBlacklistTrigger : uint32_t {
@@ -24,8 +23,6 @@ enum AgentBlacklistTrigger : uint32_t {
 // and if the host permits, the supplicant is told to avoid it: it is then blacklisted.
 class HUX_EXPORT HuxInetAgent : public HuxAgent {
 public:
-    static constexpr const char* kProfile = kInternetProfile;
-
     using HuxAgent::HuxAgent;
     ~HuxInetAgent() override;
 

@@ -6,6 +6,7 @@
 #include "base/BrelUtils.h"
 #include "base/Log.h"
 #include "base/Netlink.h"
+#include "base/ProfileNames.h"
 #include "base/Text.h"
 #include "base/UniqueFd.h"
 #include "bitrate/BQSampling.h"
@@ -27,7 +28,7 @@ bool isSelectionFeatureOn() {
 
 template <typename... Arguments>
 std::unique_ptr<HuxAgent> makeAgent(const std::string& profile, Arguments&... arguments) {
-    if (profile == HuxInetAgent::kProfile && isSelectionFeatureOn()) {
+    if (profile == kInternetProfile && isSelectionFeatureOn()) {
         return std::make_unique<HuxInetAgent>(profile, arguments...);
     }
     return std::make_unique<HuxAgent>(profile, arguments...);
@@ -176,8 +177,9 @@ void HuxFactory::handleHangup(int comfd) {
 }
 
 void HuxFactory::handleClose(int uid, int pid, int comfd, int client_fd_val) {
-    if (auto* sockets = requireSocketManager())
+    if (auto* sockets = requireSocketManager()) {
         sockets->handleClose(uid, pid, comfd, client_fd_val);
+    }
 }
 
 BrelSocketManager* HuxFactory::requireSocketManager() const {
@@ -224,4 +226,20 @@ void HuxFactory::stopLinkQualityEstimator() {
 void HuxFactory::updateTolvLinkProperties(_Wlan& wlan, _TolvRatInfo& secondary) {
     HUX_TRACE();
     if (mLinkQualityEstimator) mLinkQualityEstimator->updateTolvLinkProperties(wlan, secondary);
+}
+
+BrelInterfaceSelection* HuxFactory::getInterfaceSelection() const {
+    return mSelection.get();
+}
+
+CQSampling* HuxFactory::getChannelSampler() const {
+    return mCqSampling.get();
+}
+
+TQSampling* HuxFactory::getTransportSampler() const {
+    return mTqSampling.get();
+}
+
+BrelByteCounter* HuxFactory::getByteCounter() const {
+    return mByteCounter.get();
 }

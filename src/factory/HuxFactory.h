@@ -73,10 +73,10 @@ public:
 
     // What a host needs to make a HuxDefaultController. Null before createHux has completed, and
     // the first also below feature level 3.
-    BrelInterfaceSelection* getInterfaceSelection() const { return mSelection.get(); }
-    CQSampling* getChannelSampler() const { return mCqSampling.get(); }
-    TQSampling* getTransportSampler() const { return mTqSampling.get(); }
-    BrelByteCounter* getByteCounter() const { return mByteCounter.get(); }
+    virtual BrelInterfaceSelection* getInterfaceSelection() const;
+    virtual CQSampling* getChannelSampler() const;
+    virtual TQSampling* getTransportSampler() const;
+    virtual BrelByteCounter* getByteCounter() const;
 
 private:
     HuxFactory();

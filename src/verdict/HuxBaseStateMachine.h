@@ -12,6 +12,9 @@ class CqeBaseStateMachine;
 class HuxBaseController;
 class TqeBaseStateMachine;
 
+// For WlanUpInd in the agents' family, which does not care which interface the Wi-Fi is on.
+inline constexpr unsigned kAnyDeviceId = 0;
+
 // Turns the states of the three detectors into one state of the Wi-Fi. This class decides what a
 // change of theirs means, and a derived one what is then done. Its controller owns it.
 //
@@ -72,7 +75,7 @@ protected:
 
     const std::string& mProfile;
     BaseDefaultStateEnum_e mState = WLAN_DOWN;
-    unsigned mDeviceId = 0;
+    unsigned mDeviceId = kAnyDeviceId;
     HuxBaseController* mController = nullptr;
     CqeBaseStateMachine* mCqe = nullptr;
     BqeBaseStateMachine* mBqe = nullptr;

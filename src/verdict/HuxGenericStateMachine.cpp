@@ -22,7 +22,7 @@ OrvHUXResultReason reasonFor(BaseCqeResultCauseCode_t cause) {
 
 HuxGenericStateMachine::HuxGenericStateMachine(const std::string& profile, OrvTimer& timer,
                                                HuxConfigParameters& parameters)
-    : HuxBaseStateMachine(profile, {kLogModule, " "}),
+    : HuxBaseStateMachine(profile, {.module = kLogModule, .lead = " "}),
       mParameters(parameters),
       mBlacklistTimer(timer) {
     HUX_LOGI("HuxGenericStateMachine Ctor is initialized for %s.", profile.c_str());
@@ -128,7 +128,8 @@ std::chrono::seconds HuxGenericStateMachine::blacklistDuration(HuxBlacklistTimer
 }
 
 int HuxGenericStateMachine::BssidTimeoutCb(void* machine) {
-    if (auto* self = callbackOwner<HuxGenericStateMachine>(machine, kLogModule)) self->WlanUpInd(0);
+    auto* self = callbackOwner<HuxGenericStateMachine>(machine, kLogModule);
+    if (self) self->WlanUpInd(kAnyDeviceId);
     return OrvTimer::kDone;
 }
 

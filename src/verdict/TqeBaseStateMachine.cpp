@@ -194,6 +194,10 @@ bool TqeBaseStateMachine::fireTqeFail(BaseTqeModuleEnum_e module) {
     return true;
 }
 
+BaseTqeStateEnum_e TqeBaseStateMachine::State() const {
+    return mState;
+}
+
 BaseTqeModuleEnum_e TqeBaseStateMachine::takeFailModule() {
     return std::exchange(mTqeFailModule, NONE);
 }

@@ -65,7 +65,7 @@ public:
     void TqePassInd();
     void TqeStateTransition(BaseTqeStateEnum_e state);
 
-    BaseTqeStateEnum_e State() const { return mState; }
+    BaseTqeStateEnum_e State() const;
     // The module of the declared failure, which is then forgotten.
     BaseTqeModuleEnum_e takeFailModule();
 

@@ -138,8 +138,9 @@ TEST_F(Controller, ABrokenBackhaulCountsInEveryStateOfAGoodWifi) {
             SCOPED_TRACE(state + (dbdDisabled ? " without DBD" : ""));
             host.setMobileData(state != "paused");
             openGood({{"DBD_Disabled", dbdDisabled}});
-            if (state == "after a poll")
+            if (state == "after a poll") {
                 TqeBaseStateMachine::TqeUpdate(true, controller->mTqe.get());
+            }
             published.clear();
 
             EXPECT_TRUE(breakBackhaul());
