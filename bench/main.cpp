@@ -35,6 +35,13 @@ bool isNetworkUnused() {
     return std::ifstream("/proc/net/fib_trie").peek() == EOF;
 }
 
+// Otherwise the phone's dumps step over the far end of every connection too, which pads the floor.
+// Kernels before 6.1 lack the setting.
+void giveInternetItsOwnSocketTable() {
+    constexpr int kBuckets = 16384;
+    std::ofstream("/proc/sys/net/ipv4/tcp_child_ehash_entries") << kBuckets;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -48,6 +55,7 @@ int main(int argc, char** argv) try {
     Phone::useScratchDirectory(argv[1]);
     reportFootprint();
 
+    giveInternetItsOwnSocketTable();
     PhoneNetwork network;
     network.buildNetwork();
     registerComparisons(network);
