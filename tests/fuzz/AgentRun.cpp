@@ -7,7 +7,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWeakSignal = -78;
+constexpr int kWeakSignal = -68;
 
 void removeHistoryStores() {
     const fs::path andsf = platform::devicePath(DeviceFiles::kAndsfPath);
@@ -37,6 +37,7 @@ void AgentRun::worsen() {
     mWorld.setFlows(/*healthy=*/0, /*stalled=*/2);
     mWorld.setAir(Air::kCongested);
     mWorld.setRssi(kWeakSignal);
+    mWorld.setInternet(Internet::kPortal);
 }
 
 void AgentRun::update(HuxResult& result) {

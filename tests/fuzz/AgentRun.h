@@ -14,7 +14,7 @@ public:
     AgentRun& operator=(const AgentRun&) = delete;
     ~AgentRun() override;
 
-    // Stalls the downloads, fills the air and weakens the signal.
+    // Stalls the downloads, fills the air, weakens the signal and puts up a portal.
     void worsen();
 
 private:

@@ -30,9 +30,10 @@ const std::vector<Driver> kDrivers =
 
 // What holds while one record is sampled.
 struct Conditions {
-    enum Flag : uint32_t { kRoamed = 1, kWifiIsDefault = 2, kDirectStatistics = 4 };
+    enum Flag : uint16_t { kRoamed = 1, kWifiIsDefault = 2, kDirectStatistics = 4 };
 
-    uint32_t flags = 0;
+    uint16_t flags = 0;
+    uint16_t band = BAND_2_4_GHZ;  // of the access point roamed to
     int32_t rssi = 0;
     uint32_t receivedBytes = 0;
 };
@@ -111,6 +112,8 @@ private:
 
     void sample(const Conditions& conditions, ByteSpan record) {
         if (conditions.flags & Conditions::kRoamed) {
+            host.resources.wlan.band = static_cast<OrvFreqBand>(conditions.band);
+            host.raise(SRM_FREQBAND_CHANGE_EVENT, host.resources.wlan);
             host.raise(SRM_BSSID_CHANGE_EVENT, host.resources.wlan);
         }
         standin::setVendorEnhancedInfo(conditions.flags & Conditions::kDirectStatistics ? 1 : 0);

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr const char* kExamplePath = "/vendor/etc/orv/BrelConfig.xml";
+constexpr const char* kPortalBssid = "02:00:00:00:00:03";
 
 constexpr const char* kProbeServers = R"(
 <URI>http://probe.invalid/file</URI>
@@ -14,6 +15,8 @@ constexpr const char* kProbeServers = R"(
 constexpr const char* kCheckServers = R"(
 <ICD_URI>https://check.invalid/parameters</ICD_URI>
 <ICD_HTTP_URI>http://check.invalid:80/check</ICD_HTTP_URI>)";
+constexpr const char* kRatByType = R"(
+<RAT Type="WLAN" Pri="1"><PollInterval>100</PollInterval></RAT>)";
 
 // The input is BrelConfig.xml. If it is accepted, the library starts with it, and then exchanges it
 // for the example and back while the estimators are at work.
@@ -23,8 +26,9 @@ public:
 
 private:
     std::vector<Bytes> seeds() override {
-        const Bytes probing = withAddition(mExample, "<ActiveBQE>", kProbeServers);
-        return {mExample, withAddition(probing, "<ICD>", kCheckServers)};
+        Bytes fuller = withAddition(mExample, "<ActiveBQE>", kProbeServers);
+        fuller = withAddition(fuller, "<ICD>", kCheckServers);
+        return {mExample, withAddition(fuller, "<BitrateEstimationManager>", kRatByType)};
     }
 
     void run(ByteSpan input) override {
@@ -41,8 +45,11 @@ private:
         writeFile(DeviceFiles::kPolicyPath, input);
         agent.worsen();
         runFor(20s);
-        host.wifiUp(kSsid, kBssid);
-        runFor(5s);
+        for (const char* bssid : {kBssid, kPortalBssid}) {
+            host.wifiDown();
+            host.wifiUp(kSsid, bssid);
+            runFor(5s);
+        }
     }
 
     const Bytes mExample = readFile(kExamplePath);
