@@ -256,7 +256,6 @@ const char* HistoryWriter::errorMessage() const {
 
 int storeFirstColumn(void* out, int columns, char** values) {
     if (!out || columns < 1 || !values || !values[0]) return SQLITE_ABORT;
-    constexpr int kDecimal = 10;
     *static_cast<unsigned*>(out) = std::strtoul(values[0], nullptr, kDecimal);
     return SQLITE_OK;
 }

@@ -10,7 +10,11 @@
 #include "base/Numbers.h"
 #include "platform/Properties.h"
 
+namespace {
+
 constexpr LogModule kLogModule = LogModule::kUtilities;
+
+}  // namespace
 
 std::string fieldText(std::span<const char> field) {
     const auto terminator = std::ranges::find(field, '\0');
@@ -34,7 +38,6 @@ std::string formatText(const char* format, ...) {
 }
 
 int leadingInteger(const std::string& text) {
-    constexpr int kDecimal = 10;
     return saturate<int>(std::strtoll(text.c_str(), nullptr, kDecimal));
 }
 
@@ -53,4 +56,8 @@ std::string propertyText(const char* key, const char* defaultValue) {
     char value[PROPERTY_VALUE_MAX] = {};
     property_get(key, value, defaultValue);
     return fieldText(value);
+}
+
+int propertyInteger(const char* key, const char* defaultValue) {
+    return leadingInteger(propertyText(key, defaultValue));
 }

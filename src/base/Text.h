@@ -34,6 +34,9 @@ const char* nameIn(const Names& names, Value value, const char* otherwise = "UNK
 
 [[gnu::format(printf, 1, 2)]] std::string formatText(const char* format, ...);
 
+// The base for strtol and its kin.
+constexpr int kDecimal = 10;
+
 // As atoi, but defined for every text: a number beyond an int's range gives the nearest one.
 int leadingInteger(const std::string& text);
 
@@ -43,3 +46,5 @@ std::string errorText(int error);
 
 // A system property, or `defaultValue` when it is unset.
 std::string propertyText(const char* key, const char* defaultValue);
+// The leadingInteger of that text.
+int propertyInteger(const char* key, const char* defaultValue = "0");

@@ -161,8 +161,7 @@ const char* CQEStrategy::getWlanInterfaceName() const {
 }
 
 int CQEStrategy::getCQETimerValue() {
-    const std::string text = propertyText(kPeriodProperty, "0");
-    const int millis = leadingInteger(text);
+    const int millis = propertyInteger(kPeriodProperty);
     HUX_LOGT("%s:%d persist.vendor.orv.cqetimer = %d", HUX_HERE, millis);
     return millis > 0 ? millis : kDefaultPeriodMillis;
 }

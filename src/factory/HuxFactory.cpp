@@ -23,7 +23,7 @@ constexpr LogModule kLogModule = LogModule::kPolicy;
 constexpr const char* kDefaultRegion = "ROW";
 
 bool isSelectionFeatureOn() {
-    return leadingInteger(propertyText(kFeatureProperty, "0")) == kFeatureSelection;
+    return propertyInteger(kFeatureProperty) == kFeatureSelection;
 }
 
 template <typename... Arguments>

@@ -223,7 +223,7 @@ void LinkQualityEstimator::doLatencyEstimation() {
 
 int LinkQualityEstimator::getLQSTimerValue() {
     HUX_TRACE();
-    const int millis = leadingInteger(propertyText(kLqsTimerProperty, "0"));
+    const int millis = propertyInteger(kLqsTimerProperty);
     HUX_LOGT("%s:%d persist.vendor.orv.lqstimer = %d", HUX_HERE, millis);
     return millis > 0 ? millis : kDefaultLqsPeriodMillis;
 }

@@ -17,7 +17,6 @@ constexpr const char* kSupportedVersion = "5.2";
 constexpr const char* kDynamicProfile = "dynamic";
 constexpr size_t kLongestName = 63;
 constexpr size_t kLongestAttributeValue = 255;
-constexpr int kDecimal = 10;
 
 constexpr int kContainers[] = {
     elementType("AndsfPolicy"),      elementType("Andsf"), elementType("Ext"), elementType("HUX"),

@@ -49,8 +49,8 @@ const Element* elementFor(const std::vector<Element>& elements, const std::strin
 
 template <typename Section>
 void copyShared(Section BrelConfigParamsType::*section, Section& out) {
-    if (const BrelModulesConfigType* modules = activeModulesConfiguration())
-        out = modules->*section;
+    const BrelModulesConfigType* modules = activeModulesConfiguration();
+    if (modules) out = modules->*section;
 }
 
 }  // namespace

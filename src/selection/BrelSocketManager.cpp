@@ -30,8 +30,8 @@ BrelSocketManager::BrelSocketManager(OrvTimer& timer, bool verbose)
       mCollectionTimer(timer),
       mDenyTimer(timer) {
     if (mVerbose) HUX_LOGD("BrelSocketManager initialization");
-    setAnyConnectDenyTime(leadingInteger(
-        propertyText(PROP_HUX_ANYCONNECT_DENY_TIMEOUT, DEFAULT_ANYCONNECT_DENY_MSEC)));
+    setAnyConnectDenyTime(
+        propertyInteger(PROP_HUX_ANYCONNECT_DENY_TIMEOUT, DEFAULT_ANYCONNECT_DENY_MSEC));
 }
 
 BrelSocketManager::~BrelSocketManager() = default;

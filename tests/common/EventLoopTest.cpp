@@ -47,8 +47,9 @@ TEST_F(EventLoop, ADescriptorRemovedByAnEarlierHandlerIsNotServed) {
     const auto removeBoth = [](int, void* context) {
         auto& self = *static_cast<Pair*>(context);
         ++self.served;
-        for (const UniqueFd& fd : self.fds)
+        for (const UniqueFd& fd : self.fds) {
             standin::Host::current().com.removeComEventHandler(fd.get());
+        }
     };
     for (const UniqueFd& fd : pair.fds) {
         host.com.addComEventHandler(fd.get(), removeBoth, &pair, nullptr, COM_WATCH_READABLE);

@@ -35,8 +35,9 @@ struct Reader {
             bytes = bytes.subspan(std::min(NLMSG_ALIGN(length), bytes.size()));
 
             if (sequence != BrelNetlinkSocket::kPending && message->nlmsg_seq != sequence) continue;
-            if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR)
+            if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) {
                 return false;
+            }
             handler(context, message, length);
         }
         return true;
