@@ -18,6 +18,10 @@ BrelByteCounter::BrelByteCounter() {
     HUX_LOGT("BrelByteCounter initialization %p", this);
 }
 
+void BrelByteCounter::InitializeLinks(BrelNetlinkSocket* socket) {
+    mSocket = socket;
+}
+
 OrvRetType BrelByteCounter::getByteCount(uint32_t* bytes, const char* ifname) {
     HUX_TRACE();
     if (!ifname) {

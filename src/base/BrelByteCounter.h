@@ -14,7 +14,7 @@ class HUX_EXPORT BrelByteCounter {
 public:
     BrelByteCounter();
 
-    void InitializeLinks(BrelNetlinkSocket* socket) { mSocket = socket; }
+    void InitializeLinks(BrelNetlinkSocket* socket);
 
     // The kernel's 32-bit counter, which wraps. On failure `*bytes` stays as it was.
     OrvRetType getByteCount(uint32_t* bytes, const char* ifname);

@@ -95,6 +95,10 @@ void CQEClientStrategy::setFreqBand(OrvFreqBand band) {
     mFreqBand = band;
 }
 
+OrvFreqBand CQEClientStrategy::getFreqBand() const {
+    return mFreqBand;
+}
+
 void CQEClientStrategy::setNewBssid(const char* bssid) {
     const auto text = std::string_view(textOr(bssid)).substr(0, ORV_BSSID_SIZE - 1);
     if (text == mBssid) return;
@@ -118,6 +122,18 @@ void CQEClientStrategy::resetCQEData() {
 void CQEClientStrategy::setDefaultRat(orv_rat_type rat) {
     HUX_LOGD(" CQEClientStrategy setting defaultRat from %d to %d", mDefaultRat, rat);
     mDefaultRat = rat;
+}
+
+void CQEClientStrategy::setBTRSSIDropThreshold(int dbm) {
+    mBtRssiDropThreshold = dbm;
+}
+
+int CQEClientStrategy::getRSSIAddThreshold() const {
+    return mConfig.RSSIAddThreshold[mFreqBand];
+}
+
+int CQEClientStrategy::getRSSIDropThreshold() const {
+    return mConfig.RSSIDropThreshold[mFreqBand];
 }
 
 OrvRetType CQEClientStrategy::computeAvgRSSI(int currentRssi, float previousAvg, float& avg) const {
@@ -194,6 +210,10 @@ bool CQEClientStrategy::report(CQEngineOutcome outcome) {
 
 void CQEClientStrategy::onCQEOutcome(const CQEngineOutcome& outcome) const {
     if (mResultCallback) mResultCallback(outcome, mResultUserData);
+}
+
+void CQEClientStrategy::resetCqeResult() {
+    mLastOutcome = {};
 }
 
 void CQEClientStrategy::registerLqeCb(LQEResultCb_t callback, void* userData) {

@@ -35,20 +35,20 @@ public:
 
     // Another band or access point starts the estimate afresh.
     void setFreqBand(OrvFreqBand band);
-    OrvFreqBand getFreqBand() const { return mFreqBand; }
+    OrvFreqBand getFreqBand() const;
     void setNewBssid(const char* bssid);
 
     void setDefaultRat(orv_rat_type rat);
-    void setBTRSSIDropThreshold(int dbm) { mBtRssiDropThreshold = dbm; }
-    int getRSSIAddThreshold() const { return mConfig.RSSIAddThreshold[mFreqBand]; }
-    int getRSSIDropThreshold() const { return mConfig.RSSIDropThreshold[mFreqBand]; }
+    void setBTRSSIDropThreshold(int dbm);
+    int getRSSIAddThreshold() const;
+    int getRSSIDropThreshold() const;
 
     // Fails, and leaves `avg` alone, when the averaging interval is 0.
     OrvRetType computeAvgRSSI(int currentRssi, float previousAvg, float& avg) const;
 
     void registerLqeCb(LQEResultCb_t callback, void* userData);
     void onCQEOutcome(const CQEngineOutcome& outcome) const;
-    void resetCqeResult() { mLastOutcome = {}; }
+    void resetCqeResult();
     // An outcome that is being reported right now no longer counts as heard.
     void beginAttachment() { mAttachment = std::make_shared<std::monostate>(); }
 

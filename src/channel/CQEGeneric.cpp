@@ -31,6 +31,10 @@ void CQEGeneric::setRawDataCache(void* payload) {
     HUX_LOGD("setting generic raw data , rssi= %d", mRawRssi);
 }
 
+void* CQEGeneric::getRawDataCache() {
+    return &mRawRssi;
+}
+
 int CQEGeneric::doCQE() {
     std::optional<int> rssi = pollRssi();
     if (!rssi) {

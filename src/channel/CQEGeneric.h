@@ -11,7 +11,7 @@ public:
 
     OrvRetType cqeEnable() override;
     void setRawDataCache(void* payload) override;
-    void* getRawDataCache() override { return &mRawRssi; }
+    void* getRawDataCache() override;
     int doCQE() override;
 
     static int rssiTimerExprCb(void* sampler);

@@ -62,6 +62,10 @@ void CQEOstrel::setRawDataCache(void* payload) {
     mRawCache = *static_cast<const OstrelCqePayload*>(payload);
 }
 
+void* CQEOstrel::getRawDataCache() {
+    return &mRawCache;
+}
+
 int CQEOstrel::doCQE() {
     if (!shouldReadDriver()) return OrvTimer::kDone;
     const std::optional<int> rssi = readRssi();

@@ -18,7 +18,7 @@ public:
 
     OrvRetType cqeEnable() override;
     void setRawDataCache(void* payload) override;
-    void* getRawDataCache() override { return &mRawCache; }
+    void* getRawDataCache() override;
     int doCQE() override;
 
     // `summary` is a run of elements {type, length, value} that a type of 0 may end early. No more

@@ -152,6 +152,14 @@ void CQEStrategy::publish(void* payload) {
     mSampling->notifyObservers(payload);
 }
 
+void CQEStrategy::setCqSamplingObject(CQSampling* sampling) {
+    mSampling = sampling;
+}
+
+CQSampling* CQEStrategy::getCqSamplingInstance() const {
+    return mSampling;
+}
+
 void CQEStrategy::setWlanInterfaceName(const char* name) {
     copyText(mInterfaceName, textOr(name));
 }

@@ -38,8 +38,8 @@ public:
     void cancelDisabledOutcome() { mDisabledTimer.cancel(); }
     void cqeDisabledHandler();
 
-    void setCqSamplingObject(CQSampling* sampling) { mSampling = sampling; }
-    CQSampling* getCqSamplingInstance() const { return mSampling; }
+    void setCqSamplingObject(CQSampling* sampling);
+    CQSampling* getCqSamplingInstance() const;
     void setWlanInterfaceName(const char* name);
     const char* getWlanInterfaceName() const;
     // The sampling period in milliseconds.

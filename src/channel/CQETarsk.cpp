@@ -71,6 +71,10 @@ void CQETarsk::setRawDataCache(void* payload) {
     mRawCache = *static_cast<const TarskCqePayload*>(payload);
 }
 
+void* CQETarsk::getRawDataCache() {
+    return &mRawCache;
+}
+
 int CQETarsk::doCQE() {
     if (!shouldReadDriver()) return OrvTimer::kDone;
     mRequestBuffer.assign(mDialect.recordSize, 0);

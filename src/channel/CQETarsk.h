@@ -15,7 +15,7 @@ public:
 
     OrvRetType cqeEnable() override;
     void setRawDataCache(void* payload) override;
-    void* getRawDataCache() override { return &mRawCache; }
+    void* getRawDataCache() override;
     int doCQE() override;
     // `record` is this chipset's whole driver record, of any alignment.
     virtual WlanRawStats parseCqePayload(void* record);

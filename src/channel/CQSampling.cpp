@@ -231,6 +231,10 @@ void* CQSampling::getRawDataCache() {
     return mRawCacheSet ? mStrategy->getRawDataCache() : nullptr;
 }
 
+bool CQSampling::isRawDataCacheSet() const {
+    return mRawCacheSet;
+}
+
 void CQSampling::replayCachedSample(CQEngine* engine) {
     const auto observer = find(engine);
     if (!mRawCacheSet || observer == mObservers.end() || !observer->wantsSamples) return;

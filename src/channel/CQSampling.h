@@ -73,7 +73,7 @@ public:
     void setRawDataCache(void* payload);
     // Null without a sample. The next sample overwrites it.
     void* getRawDataCache();
-    bool isRawDataCacheSet() const { return mRawCacheSet; }
+    bool isRawDataCacheSet() const;
 
 private:
     struct Observer {

@@ -49,6 +49,10 @@ WlanRawStats WlanRawStats::operator-(const WlanRawStats& previous) const {
     return delta;
 }
 
+void WlanRawStats::reset() {
+    *this = {};
+}
+
 std::string WlanRawStats::dumpVariables() const {
     return formatText(
         "[data_mpdu_rx = %u, data_mpdu_err_rx = %u, msdu_overflow_tx = %u, msdu_enqueue_tx = %u, "

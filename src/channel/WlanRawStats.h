@@ -18,7 +18,7 @@ struct HUX_EXPORT WlanRawStats {
 
     // Leaves `counter0` and `beacon_rssi` 0.
     WlanRawStats operator-(const WlanRawStats& previous) const;
-    void reset() { *this = {}; }
+    void reset();
 
     // Sums that may not fit a counter.
     uint64_t rxAttempts() const { return uint64_t{data_mpdu_rx} + data_mpdu_err_rx; }

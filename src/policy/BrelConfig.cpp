@@ -262,3 +262,11 @@ void BrelConfig::setConfigFbDirPathAndFileName(const std::string& directory,
     mFallbackPath = pathIn(directory, name);
     HUX_LOGI("BrelConfig fall back location updated to %s", mFallbackPath.c_str());
 }
+
+const char* BrelConfig::getConfigFileAbsolutePath() const {
+    return mPrimaryPath.c_str();
+}
+
+const char* BrelConfig::getConfigFbFileAbsolutePath() const {
+    return mFallbackPath.c_str();
+}

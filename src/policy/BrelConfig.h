@@ -41,8 +41,8 @@ public:
     // Neither moves the watch.
     void setConfigDirPathAndFileName(const std::string& directory, const std::string& name);
     void setConfigFbDirPathAndFileName(const std::string& directory, const std::string& name);
-    const char* getConfigFileAbsolutePath() const { return mPrimaryPath.c_str(); }
-    const char* getConfigFbFileAbsolutePath() const { return mFallbackPath.c_str(); }
+    const char* getConfigFileAbsolutePath() const;
+    const char* getConfigFbFileAbsolutePath() const;
 
 private:
     void watchPrimaryDirectory(OrvCom& com);

@@ -18,12 +18,12 @@ public:
     using UpdateCallback = void (*)(BrelPPCUpdCbDataType);
 
     // Indexed by orv_rat_type.
-    static constexpr std::array<std::string_view, ORV_RAT_UNSET> BrelRATTypeStr = {"WWAN", "WLAN",
-                                                                                   "ANY", "NONE"};
-    static constexpr std::array<std::string_view, 6> AttributeTypeStr = {
+    HUX_KEEP static constexpr std::array<std::string_view, ORV_RAT_UNSET> BrelRATTypeStr = {
+        "WWAN", "WLAN", "ANY", "NONE"};
+    HUX_KEEP static constexpr std::array<std::string_view, 6> AttributeTypeStr = {
         "id", "Pri", "Standard", "Version", "units", "Type"};
     // In milliseconds: the interval for reReadCfgFileTimerExpirationHdlr.
-    static constexpr int BREL_REREAD_CFG_FILE_TIME_OUT_TRIG = 86'400'000;
+    HUX_KEEP static constexpr int BREL_REREAD_CFG_FILE_TIME_OUT_TRIG = 86'400'000;
 
     OrvBasePolicyConfig() = default;
     virtual OrvRetType refresh() = 0;

@@ -172,6 +172,10 @@ BrelModulesConfigType* OrvPolicyConfig::getModulesConfiguration() const {
     return mActive;
 }
 
+BrelConfig& OrvPolicyConfig::getBrelCfg() {
+    return mBrelConfig;
+}
+
 void OrvPolicyConfig::processOrvCmd(SrmEvent event, const void* data, void* /*user*/) {
     if (event == SRM_ANDSF_REPLACED_EVENT) {
         getSharedInstance()->onAndsfReplaced();

@@ -35,7 +35,7 @@ public:
 
     // Null before initialize. The values hold until the next rebuild, so do not keep the pointer.
     BrelModulesConfigType* getModulesConfiguration() const;
-    BrelConfig& getBrelCfg() { return mBrelConfig; }
+    BrelConfig& getBrelCfg();
 
     static void processOrvCmd(SrmEvent event, const void* data, void* user);
     static void BrelConfigFileModifiedCb();

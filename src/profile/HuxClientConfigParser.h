@@ -17,7 +17,7 @@
 class HUX_EXPORT HuxClientConfigParser {
 public:
     // Indexed by element type.
-    static constexpr std::array ElementTypeStr = {
+    HUX_KEEP static constexpr std::array ElementTypeStr = {
         // clang-format off
         "AndsfPolicy", "Man", "Mod", "Andsf", "Version", "Name", "Ext", "HUX", "InterfaceManager",
         "BQE_Disabled", "ICD_Disabled", "BQE_Thresholds", "RadioTechnology", "Authentication",
@@ -36,7 +36,7 @@ public:
     static constexpr int kUnknownElement = ElementTypeStr.size();
 
     enum Attribute { kProdId, kId, kType, kUnits };
-    static constexpr std::array AttributeStr = {"prodId", "Id", "Type", "units"};
+    HUX_KEEP static constexpr std::array AttributeStr = {"prodId", "Id", "Type", "units"};
 
     static HuxClientConfigParser* getInstance();
 
