@@ -59,6 +59,19 @@ TEST_F(ByteCounter, ReadsNoMoreThanAnAttributeHolds) {
     EXPECT_EQ(countFrom([](NetlinkBuilder reply) { return named(reply).bytes(); }), std::nullopt);
 }
 
+TEST_F(ByteCounter, ANameWithoutATerminatorEndsWithItsAttribute) {
+    // The next attribute's length would complete "wlan" to "wlan0".
+    const Bytes statistics('0' - sizeof(rtattr));
+    const auto unterminated = [&](NetlinkBuilder reply) {
+        return reply.message(RTM_NEWLINK, ifinfomsg{})
+            .rawAttribute(IFLA_IFNAME, {'w', 'l', 'a', 'n'})
+            .rawAttribute(IFLA_STATS, statistics)
+            .link("wlan0", 7)
+            .bytes();
+    };
+    EXPECT_EQ(countFrom(unterminated), 7U);
+}
+
 TEST_F(ByteCounter, ATruncatedMessageIsAnError) {
     const size_t whole = NetlinkBuilder().link("wlan0", 7).bytes().size();
     for (uint32_t length = sizeof length; length < whole; ++length) {
