@@ -5,6 +5,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 BUILD_PACKAGES=(g++ cmake ninja-build libsqlite3-dev libxml2-dev libgtest-dev libgmock-dev sqlite3)
 TEST_PACKAGES=(iproute2 util-linux dnsmasq-base)
 CLANG_PACKAGES=(clang libclang-rt-14-dev llvm-14)
+ARM64_PACKAGES=(g++-aarch64-linux-gnu qemu-user {libsqlite3,libxml2,libgtest,libgmock}-dev:arm64)
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
@@ -29,6 +30,7 @@ need_packages() {
     done
     [ ${#missing[@]} = 0 ] && return
     echo "Installing ${missing[*]}" >&2
+    [[ ${missing[*]} != *:arm64* ]] || as_root dpkg --add-architecture arm64
     as_root apt-get update -qq >&2
     as_root env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
