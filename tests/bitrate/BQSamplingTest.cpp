@@ -170,6 +170,14 @@ TEST_F(Roads, ACounterThatCannotBeReadFails) {
     }
 }
 
+TEST_F(Roads, AStepThatFindsNoResourceManagerFails) {
+    Client& client = startClient();
+    host.resources.ready = false;
+    runFor(1s);
+    EXPECT_THAT(client.results, kForcedFailure);
+    EXPECT_EQ(host.loop.timerCount(), 0U);
+}
+
 TEST_F(Roads, AnUnusableConfigurationIsAnErrorAndHoldsNobodyUp) {
     const std::map<orv_rat_type, BrelBeePollParametersType> cases[] = {
         {{ORV_RAT_WWAN, {}}}, {{ORV_RAT_WLAN, {.PollInterval = 0}}}, {{ORV_RAT_WLAN, {.TopN = 0}}}};
@@ -446,6 +454,11 @@ TEST_F(LoadControl, HalfOfTheCrowdsFiguresErasesTheEarlierOnes) {
         {.bssid = kBssid, .flags = kHasCrowdFigures, .throughputKbps = 9000});
     answers.figures = {.flags = ICD_HAS_THROUGHPUT, .throughputKbps = 9000};
     EXPECT_THAT(estimate(), about(4 * kMbit));
+}
+
+TEST_F(LoadControl, TheCrowdsFiguresAreRefusedWithoutABssid) {
+    sampling->storeIcdResultData({.flags = kHasCrowdFigures, .throughputKbps = 9000});
+    EXPECT_EQ(logged("refusing crowd figures"), 1U);
 }
 
 // Every client gets exactly one result, about the access point that it is on.
