@@ -49,6 +49,8 @@ void KernelMirror::handle(const NetlinkMessage& message) {
     switch (message.type()) {
         case RTM_NEWLINK:
             return handleLink(message);
+        case RTM_DELLINK:
+            return handleDeletedLink(message);
         case RTM_NEWADDR:
         case RTM_DELADDR:
             return handleAddress(message);
@@ -100,6 +102,15 @@ void KernelMirror::handleLink(const NetlinkMessage& message) {
     mWlanDefaultRoutesV6 = 0;
     HUX_LOGD("BrelInterfaceManager::purgeWlanDefRTRefCount v4:%d v6:%d",
              mWlanDefaultRoutesV4.load(), mWlanDefaultRoutesV6.load());
+}
+
+// Every tunnel gets a new index, so the tables would grow for as long as the host runs.
+void KernelMirror::handleDeletedLink(const NetlinkMessage& message) {
+    const auto link = bodyOf<ifinfomsg>(message);
+    // With a family, the message only says that the link has left a bridge.
+    if (!link || link->ifi_family != AF_UNSPEC) return;
+    mInterfaces.remove(link->ifi_index);
+    mRoutes.delRouteForDevId(link->ifi_index);
 }
 
 void KernelMirror::handleAddress(const NetlinkMessage& message) {

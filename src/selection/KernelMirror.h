@@ -32,6 +32,7 @@ public:
 private:
     void dump(uint16_t request, const char* name);
     void handleLink(const NetlinkMessage& message);
+    void handleDeletedLink(const NetlinkMessage& message);
     void handleAddress(const NetlinkMessage& message);
     void handleRoute(const NetlinkMessage& message);
     void addAddress(const BrelInterfaceAddress& address);

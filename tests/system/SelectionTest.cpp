@@ -240,6 +240,20 @@ TEST_F(Selection, AddressesAndRoutesFromTheKernelCount) {
     EXPECT_EQ(offer(kServer, kPort, kWifiNetId).mark(), kCellNetId);
 }
 
+TEST_F(Selection, ADeletedInterfaceLeavesNothingBehind) {
+    joinGoodWifi();
+    const size_t known = interfaces().getInterfaceAddrs().size();
+    reconfigure(R"(ip link add vpn0 up type veth peer name vpn1
+                   ip address add 203.0.113.200/32 dev vpn0
+                   ip route add 203.0.113.0/24 dev vpn0 table 97)");
+    EXPECT_EQ(offer().result, BREL_RET_NOT_SELECTED);
+
+    reconfigure("ip link delete vpn0");
+
+    EXPECT_EQ(interfaces().getInterfaceAddrs().size(), known);
+    EXPECT_EQ(offer().mark(), kWifiNetId);
+}
+
 TEST_F(Selection, ARenamedInterfaceIsKnownByItsNewName) {
     joinGoodWifi();
     EXPECT_EQ(offer().mark(), kWifiNetId);
