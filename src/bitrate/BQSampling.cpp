@@ -26,7 +26,7 @@ BQSampling::BQSampling(OrvTimer& timer) : mTimer(timer) {
 
 BQSampling::~BQSampling() {
     HUX_TRACE();
-    if (mProbe.isDownloading()) mProbe.stop();
+    abandonDownload();
 }
 
 bool BQSampling::init() {
@@ -50,9 +50,9 @@ void BQSampling::disableBQE() {
              static_cast<int>(mSampler.mode()));
     HUX_LOGD("BQE is active, shutting it down...");
     mClients.clear();
+    if (mIcd) mIcd->IcdDisableInd();
     // A check that is under way finds no client left, and then cleans up itself.
     if (!mClients.isJudging()) performCleanUp();
-    if (mIcd) mIcd->IcdDisableInd();
 }
 
 void BQSampling::pushBqeThreshold(unsigned bps) {

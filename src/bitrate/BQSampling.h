@@ -117,6 +117,7 @@ private:
     void forceResultAndCleanup(BqeResult_t result);
     void performCleanUp();
     void stopEstimation();
+    void abandonDownload();
     void PerformClientCleanUpCb();
     void resetBQSampling();
     void HandleStatusChange(StatusChangeEventEnum_e event, const std::string& reason = "");

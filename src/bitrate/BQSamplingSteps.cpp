@@ -110,6 +110,7 @@ bool BQSampling::followAccessPoint() {
     HUX_LOGI("Restarting BQE for bssid=%s", mBssid.c_str());
     stopEstimation();
     beginEstimation();
+    abandonDownload();
     return true;
 }
 
@@ -152,6 +153,12 @@ void BQSampling::performCleanUp() {
     stopEstimation();
     mClients.keepLatecomersOnly();
     if (!mClients.empty()) beginEstimation();
+    abandonDownload();
+}
+
+// Comes after the whole cleanup, because the host may start a client from inside the message.
+void BQSampling::abandonDownload() {
+    if (mProbe.isDownloading()) mProbe.stop();
 }
 
 void BQSampling::stopEstimation() {
@@ -168,7 +175,6 @@ void BQSampling::PerformClientCleanUpCb() {
     mJrttEvent.reset();
     mIcdParamsEvent.reset();
     resetBQSampling();
-    if (mProbe.isDownloading()) mProbe.stop();
 }
 
 void BQSampling::PerformBitrateCleanUpCb() {

@@ -513,6 +513,21 @@ TEST_F(OneResult, ACallbackMayWithdrawDestroyAndStartClients) {
     EXPECT_THAT(destroyed.results, IsEmpty());
 }
 
+TEST_F(OneResult, AClientMayStartFromInsideTheMessageThatStopsAnothersDownload) {
+    Client& leaving = startClient();
+    Client& arriving = addClient();
+    runUntilSent(REQUEST_START_ACTIVE_PROBE);
+
+    const auto servers = host.onMessage;
+    host.onMessage = [&](const standin::Message&) { arriving.start(); };
+    leaving.withdraw();
+    host.onMessage = servers;
+
+    EXPECT_EQ(BrelDefaultInterfaceSelectorIcdState::getInstance()->State(), ICD_ENABLE);
+    runFor(1min);
+    EXPECT_THAT(arriving.results, about(4 * kMbit));
+}
+
 TEST_F(OneResult, AnEstimationWaitsForTheBssidAndGoesOnWhereItWas) {
     standin::setField(host.resources.wlan.bssid, "");
     Client& client = startClient();
