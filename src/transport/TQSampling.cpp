@@ -234,10 +234,10 @@ void TQSampling::handleConnectTestResult(int fd, bool pass) {
     } else if (!mPendingReplies.empty()) {
         HUX_LOGD("TQE fail already fired.Wait for default route to be WWAN");
         mPendingReplies.push_back(fd);
-    } else if (notifyAgentBBDResultBad()) {
-        mPendingReplies.push_back(fd);
     } else {
-        sendDnsIpcRsp(fd, BREL_RET_ERROR);
+        // Held first, because the host may make the move from inside the verdict.
+        mPendingReplies.push_back(fd);
+        if (!notifyAgentBBDResultBad()) sendAllPendingDnsResp(BREL_RET_ERROR);
     }
 }
 

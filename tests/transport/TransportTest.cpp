@@ -396,6 +396,13 @@ TEST_F(Backhaul, RepliesAreHeldUntilTheMoveToCellularHappensOrCannot) {
     }
 }
 
+TEST_F(Backhaul, AMoveMadeFromInsideTheFailureReleasesItsReply) {
+    client.declaresFailure = true;
+    client.whenCalled = [&] { host.setDefaultNetwork(ORV_RAT_WWAN); };
+    ask(asker);
+    EXPECT_THAT(asker.replies(), ElementsAre(BREL_RET_OK));
+}
+
 TEST_F(Backhaul, TestsAreAMinuteApartAndNeverOverlap) {
     ask(asker);
     const size_t idle = openDescriptorCount();
