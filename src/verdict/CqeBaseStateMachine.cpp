@@ -110,7 +110,10 @@ void CqeBaseStateMachine::enable() {
 // the whole connection without a verdict.
 int CqeBaseStateMachine::retryAttachCb(void* machine) {
     auto* self = callbackOwner<CqeBaseStateMachine>(machine, kLogModule);
-    if (self && self->mState == CQE_DISABLE) self->CqeResetInd();
+    if (!self || self->mState != CQE_DISABLE) return OrvTimer::kDone;
+    // A refused engine stays attached, and a sampler that now runs for it alone would refuse again.
+    self->mSampling.Detach(self->mEngine.get());
+    self->CqeResetInd();
     return OrvTimer::kDone;
 }
 

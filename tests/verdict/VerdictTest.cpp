@@ -164,6 +164,17 @@ TEST_F(Verdict, ADriverThatIsLateOnlyDelaysTheVerdict) {
     EXPECT_EQ(next(client), Verdicts{kGood});
 }
 
+TEST_F(Verdict, ALateDriverMayBeStartedByAnAgentThatThenLeaves) {
+    host.resources.chipset = CHIPSET_TARSK;
+    host.radio.driverAnswers = false;
+    Client& client = addClient();
+    host.wifiUp(kSsid, kBssid);
+
+    host.radio.driverAnswers = true;
+    destroy(addClient("passing"));
+    EXPECT_EQ(next(client), Verdicts{kGood});
+}
+
 TEST_F(Verdict, StalledDownloadsBanTheWifiForAnHour) {
     Client& client = contentClient();
     world.setFlows(4, 0);
