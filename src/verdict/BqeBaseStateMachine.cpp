@@ -78,6 +78,8 @@ void BqeBaseStateMachine::startMeasurement() {
             return conclude(BQE_PASS);
         default:
             HUX_LOGT("Not restarting BQE, in state %d", mState);
+            // A result follows even so, which any other state might discard.
+            BqeStateTransition(BQE_ENABLE);
     }
 }
 

@@ -132,6 +132,21 @@ TEST_F(Controller, ABitrateThatFailedDuringABanIsMeasuredAgainAfterIt) {
     }
 }
 
+TEST_F(Controller, AConfigurationThatAllowsNoMeasurementPassesAfterAFailureToo) {
+    open();
+    channel(CQE_RESULT_BAD);
+    bitrate(RESULT_FORCE_STOPPED_AND_FAILED);
+    init()->getBitrateEstimator()->disableBQE();
+    EXPECT_EQ(take(), Verdicts{kWeak});
+
+    device.writePolicy({{"TopN", 0}});
+    runFor(0s);
+    parameters.updateAndsfConfig(kSsid);
+    channel(CQE_RESULT_GOOD);
+    runFor(0s);
+    EXPECT_EQ(take(), Verdicts{kGood});
+}
+
 TEST_F(Controller, ABrokenBackhaulCountsInEveryStateOfAGoodWifi) {
     for (const bool dbdDisabled : {false, true}) {
         for (const std::string state : {"running", "paused", "after a poll"}) {
