@@ -2,6 +2,7 @@
 
 #include "base/BrelUtils.h"
 #include "base/Callback.h"
+#include "base/HostCall.h"
 #include "base/HostMessage.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
@@ -300,6 +301,7 @@ OrvBssidSet HuxInetAgent::blacklistedBssids() const {
 
 bool HuxInetAgent::tellSupplicant(const OrvBssidSet& bssids) {
     OrvWifiMgr* wifi = mSrm.getWifiMgr();
+    const HostCall call;
     return wifi && wifi->blacklistBSSIDs(bssids);
 }
 

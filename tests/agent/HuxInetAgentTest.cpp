@@ -200,6 +200,16 @@ TEST_F(InetAgent, ReleasesEverythingWhenDestroyedEvenFromItsOwnMessage) {
     EXPECT_EQ(client.take(), (Verdicts{kDisconnected, kDown}));
 }
 
+TEST_F(InetAgent, MayBeDestroyedWhileTheSupplicantIsTold) {
+    Client& client = contentClient();
+    client.agent->setBlacklistPermission(BLACKLIST_PERMISSION_ALLOWED);
+    host.onBlacklist = [&](const OrvBssidSet& bssids) {
+        if (!bssids.empty()) destroy(client);
+    };
+    fade();
+    EXPECT_EQ(told(), Lines{notice(1, 5, " ")});
+}
+
 TEST_F(InetAgent, OneWithoutAProfileIsFreedSilently) {
     Client& other = addClient();
     device.write(DeviceFiles::profilePath(kProfile), "<broken");
