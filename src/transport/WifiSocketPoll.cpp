@@ -51,11 +51,9 @@ std::optional<Ipv4Ends> ipv4EndsOf(const inet_diag_msg& socket, bool verbose) {
     return std::nullopt;
 }
 
-std::optional<ByteSpan> findTcpInfo(const NetlinkMessage& message, bool verbose) {
+std::optional<ByteSpan> findTcpInfo(const NetlinkMessage& message) {
     // Connections that are closing or half open come without attributes.
-    if (verbose && message.payload().size() == sizeof(inet_diag_msg)) {
-        HUX_LOGD("nlen computed = %d", 0);
-    }
+    if (message.payload().size() == sizeof(inet_diag_msg)) HUX_LOGD("nlen computed = %d", 0);
     for (const auto& [type, payload] : message.attributesAfter<inet_diag_msg>()) {
         if (type == INET_DIAG_INFO) return payload;
     }
@@ -105,7 +103,7 @@ bool WifiSocketPoll::read(const nlmsghdr* message, unsigned length, Socket& sock
     const NetlinkMessage reply(message, length);
     const auto body = reply.body<inet_diag_msg>();
     if (reply.type() != TCPDIAG_GETSOCK || !body) return false;
-    const auto info = findTcpInfo(reply, mVerbose);
+    const auto info = findTcpInfo(reply);
     const auto ends = ipv4EndsOf(*body, mVerbose);
     if (!info || !ends || !isValidTqeSocket(ends->source, ends->destination)) return false;
 
