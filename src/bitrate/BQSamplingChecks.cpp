@@ -34,6 +34,7 @@ int BQSampling::StartBqeCB(void* sampling) {
 
 void BQSampling::runFirstChecks() {
     if (waitForBssid(StartBqeCB)) return;
+    if (mKnowledge.retryLoad()) mProbe.InitializeLinks(mKnowledge.dbOperator());
     if (PerformHistoryAnalysis()) return performCleanUp();
 
     switch (icdState()) {

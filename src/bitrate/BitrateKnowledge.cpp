@@ -15,7 +15,18 @@ constexpr uint8_t kHasCrowdFigures = ICD_HAS_THROUGHPUT | ICD_HAS_THROUGHPUT_DEV
 }  // namespace
 
 void BitrateKnowledge::load() {
-    mStore.init();
+    mLoadFailed = !mStore.init();
+    readStore();
+}
+
+bool BitrateKnowledge::retryLoad() {
+    if (!mLoadFailed || !mStore.init()) return false;
+    mLoadFailed = false;
+    readStore();
+    return true;
+}
+
+void BitrateKnowledge::readStore() {
     mHistory.sync(mDbOperator, policyOrDefaults().bqe.BQE_Past_Size);
     mMbw.init(mDbOperator);
     mProb.init(mDbOperator);

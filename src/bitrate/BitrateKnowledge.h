@@ -13,6 +13,8 @@
 class BitrateKnowledge {
 public:
     void load();
+    // Returns whether a store that did not open has done so now. Its content replaces the memory's.
+    bool retryLoad();
 
     void addResult(const std::string& bssid, const BrelBqeResult& result);
     void addServerFigures(const OrvSrmIcdResultEventData& figures);
@@ -25,9 +27,11 @@ public:
     BrelBqeDbOperator& dbOperator() { return mDbOperator; }
 
 private:
+    void readStore();
     void replaceCrowdInfo(const OrvSrmIcdResultEventData& figures);
 
     BrelBqeDbSqlite mStore;
+    bool mLoadFailed = false;
     BrelBqeDbOperator mDbOperator{mStore};
     BrelBqeBssidHistory mHistory;
     BrelBqeCrowdInfoStore mCrowd;

@@ -1,7 +1,7 @@
 #include "bitrate/BrelBqeDbSqlite.h"
 
 bool BrelBqeDbSqlite::init() {
-    mOpen = mWriter.open();
+    mOpen = mWriter.close_db() && mWriter.open();
     return mOpen;
 }
 

@@ -7,7 +7,7 @@
 // The bitrate estimator's store as the file bqe_hist.db. It belongs to BQSampling.
 class HUX_EXPORT BrelBqeDbSqlite : public BrelBqeDbInterface {
 public:
-    // Opens the file, and returns what isOpen will.
+    // Opens the file afresh, and returns what isOpen will.
     bool init();
 
     bool get_all_records(BrelBqeRecords& records) override;

@@ -114,8 +114,9 @@ int BrelInetConnectivityDetector::StartIcdCb(void* detector) {
 }
 
 void BrelInetConnectivityDetector::start() {
-    // After a failed init neither the BSSID nor the host's answer would ever be heard of.
-    if (!mHostEvents.isActive()) return skipCheck();
+    // After a failed init neither the BSSID nor the host's answer would be heard of. Its cause,
+    // such as a full disk, may have gone since.
+    if (!mHostEvents.isActive() && !(mStore.close_db() && init())) return skipCheck();
     if (!OrvSrm::getInstance()) {
         HUX_LOGE("srm cannot be NULL, cannot start icd");
         return;
