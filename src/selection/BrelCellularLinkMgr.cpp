@@ -1,9 +1,8 @@
 #include "selection/BrelCellularLinkMgr.h"
 
-#include <net/if.h>
-
 #include "base/Log.h"
 #include "selection/HostLink.h"
+#include "selection/InterfaceTable.h"
 
 const char* const BREL_CELLULAR_LINK_MANAGER_INTERFACE_PREFIX = "rmnet";
 
@@ -27,7 +26,7 @@ orv_rat_type BrelCellularLinkMgr::GetInterfaceIds(std::set<uint32_t>& ids) {
     const std::string name = readHostLink(*srm, ORV_RAT_WWAN).ifName;
     if (!isNamed(name.c_str(), kLogModule)) return ORV_RAT_UNCLAIMED;
 
-    const uint32_t index = if_nametoindex(name.c_str());
+    const uint32_t index = kernelIndexOf(name);
     if (index == 0) {
         HUX_LOGD("Interface %s does not have a devidx", name.c_str());
         return ORV_RAT_UNCLAIMED;

@@ -1,7 +1,6 @@
 #include "selection/BrelInterfaceManager.h"
 
 #include <arpa/inet.h>
-#include <net/if.h>
 
 #include "OrvUtils.h"
 #include "base/Callback.h"
@@ -155,7 +154,7 @@ in_addr_t BrelInterfaceManager::getDefaultAddrV4(uint32_t& devid) const {
     const HostLink& link = isWlan ? wlan : wwan;
     if (!link.connected) return INADDR_ANY;
 
-    devid = if_nametoindex(link.ifName.c_str());
+    devid = kernelIndexOf(link.ifName);
     in_addr address{};
     if (inet_pton(AF_INET, link.address.c_str(), &address) == 1) return address.s_addr;
     HUX_LOGE("Unable to parse %s address %s", isWlan ? "WLAN" : "WWAN", link.address.c_str());

@@ -1,7 +1,5 @@
 #include "selection/BrelWlanLinkMgr.h"
 
-#include <net/if.h>
-
 #include "base/Callback.h"
 #include "base/Text.h"
 #include "selection/BrelInterfaceManager.h"
@@ -35,7 +33,7 @@ orv_rat_type BrelWlanLinkMgr::GetInterfaceIds(std::set<uint32_t>& ids) {
     const char* name = interfaceName();
     if (!isNamed(name, kLogModule)) return ORV_RAT_UNCLAIMED;
 
-    const uint32_t index = if_nametoindex(name);
+    const uint32_t index = kernelIndexOf(name);
     HUX_LOGD("Interface Index %d for ifname(%s)", index, name);
     if (index == 0) return ORV_RAT_UNCLAIMED;
     if (ids.erase(index) == 0) {
@@ -54,7 +52,7 @@ void BrelWlanLinkMgr::AddressAvailable(const BrelVeshSockAddr_t& addr) {
         HUX_LOGE("BrelWlanLinkMgr::AddressAvailable - Multiple addresses are not supported");
         return;
     }
-    mSourceAddress = {addr, if_nametoindex(interfaceName())};
+    mSourceAddress = {addr, kernelIndexOf(textOr(interfaceName()))};
     HUX_LOGD("Current Wlan ifindex %d Src address %x", mSourceAddress->ifindex, word);
 }
 

@@ -1,7 +1,6 @@
 #include "selection/HostWiring.h"
 
 #include <arpa/inet.h>
-#include <net/if.h>
 
 #include "OrvUtils.h"
 #include "base/HostMessage.h"
@@ -174,7 +173,7 @@ void HostWiring::handleNetworkId(const _FwmarkInfo* network) {
 
 void HostWiring::handleStatus(SrmEvent event, const OrvSrmNetworkStatusEventData* change) {
     if (!isGiven(change)) return;
-    const uint32_t index = change->ifName ? if_nametoindex(change->ifName) : 0;
+    const uint32_t index = change->ifName ? kernelIndexOf(change->ifName) : 0;
     if (!change->ifName) {
         HUX_LOGE("iface is null");
     } else if (index == 0) {

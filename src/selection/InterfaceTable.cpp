@@ -1,13 +1,28 @@
 #include "selection/InterfaceTable.h"
 
 #include <net/if.h>
+#include <sys/eventfd.h>
+
+#include <map>
+#include <memory>
 
 #include "base/Log.h"
 #include "base/Text.h"
+#include "base/UniqueFd.h"
 
 namespace {
 
 constexpr LogModule kLogModule = LogModule::kCore;
+
+std::string kernelNameOf(uint32_t index) {
+    char name[IF_NAMESIZE];
+    return textOr(if_indextoname(index, name));
+}
+
+// The C library's errno does not tell a lack of them from an interface that is not there.
+bool hasDescriptorToSpare() {
+    return static_cast<bool>(UniqueFd(eventfd(0, EFD_CLOEXEC)));
+}
 
 }  // namespace
 
@@ -51,7 +66,10 @@ void InterfaceTable::dump() const {
     }
 }
 
-std::string kernelNameOf(uint32_t index) {
-    char name[IF_NAMESIZE];
-    return textOr(if_indextoname(index, name));
+uint32_t kernelIndexOf(const std::string& name) {
+    // Never destroyed, since the host may raise events while the process exits.
+    static auto& lastAnswers = *std::make_unique<std::map<std::string, uint32_t>>().release();
+    const uint32_t index = if_nametoindex(name.c_str());
+    if (index != 0 || hasDescriptorToSpare()) lastAnswers[name] = index;
+    return lastAnswers[name];
 }

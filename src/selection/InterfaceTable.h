@@ -38,5 +38,6 @@ private:
     mutable std::unordered_map<uint32_t, std::string> mNames;
 };
 
-// Asks the kernel. Empty when it has no such interface.
-std::string kernelNameOf(uint32_t index);
+// Asks the kernel, and gives 0 when it has no such interface. Asking takes a descriptor, so while
+// the process has none to spare the last answer stands.
+uint32_t kernelIndexOf(const std::string& name);

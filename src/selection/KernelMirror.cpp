@@ -163,6 +163,5 @@ void KernelMirror::removeAddress(const BrelInterfaceAddress& address) {
 }
 
 bool KernelMirror::isWlan(uint32_t index) const {
-    const std::string name = kernelNameOf(index);
-    return mSrm && !name.empty() && name == textOr(mSrm->getWifiIfaceDefName());
+    return mSrm && index != 0 && index == kernelIndexOf(textOr(mSrm->getWifiIfaceDefName()));
 }
