@@ -6,12 +6,13 @@
 struct Ipv4Config {
     in_addr_t address = 0;
     int prefixLength = 0;
+    bool couldAsk = false;  // which takes a descriptor
 };
 
 inline Ipv4Config readIpv4Config(const char* ifName) {
     Ipv4Config config;
     unsigned flags = 0;
-    ifc_init();
+    config.couldAsk = ifc_init() == 0;
     ifc_get_info(ifName, &config.address, &config.prefixLength, &flags);
     ifc_close();
     return config;

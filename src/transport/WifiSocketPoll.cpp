@@ -84,17 +84,25 @@ WifiSocketPoll::WifiSocketPoll(bool verbose)
 void WifiSocketPoll::followWifi(const OrvSrmNetworkStatusEventData& wifi) {
     mWifiAddr = kNoAddress;
     mWifiMask = kWholeMask;
+    mUnreadInterface.clear();
     if (wifi.status != NETWORK_CONNECTED) return;
     if (!wifi.ifName) {
         HUX_LOGW("handleWlanStatusChange got null iface, address not updated");
         return;
     }
-    const Ipv4Config config = readIpv4Config(wifi.ifName);
+    mUnreadInterface = wifi.ifName;
+    readWifiAddress();
+}
+
+void WifiSocketPoll::readWifiAddress() {
+    const Ipv4Config config = readIpv4Config(mUnreadInterface.c_str());
     mWifiAddr = config.address;
     mWifiMask = prefixLengthToIpv4Netmask(config.prefixLength);
+    if (config.couldAsk) mUnreadInterface.clear();
 }
 
 void WifiSocketPoll::dump(BrelNetlinkSocket::Handler handler, void* context) {
+    if (!mUnreadInterface.empty()) readWifiAddress();
     const uint32_t sequence = sendDumpRequest(mDiagSocket, TCPDIAG_GETSOCK, kRequest);
     mDiagSocket.NetlinkRecv(sequence, handler, context);
 }

@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <string>
+
 #include "BrelNetlinkSocket.h"
 #include "OrvEvents.h"
 #include "base/BrelVeshSockAddrUnion.h"
@@ -34,8 +36,12 @@ private:
     static constexpr in_addr_t kNoAddress = 0;
     static constexpr in_addr_t kWholeMask = ~in_addr_t{0};
 
+    void readWifiAddress();
+
     BrelNetlinkSocket mDiagSocket;
     const bool mVerbose;
+    // Reading an address takes a descriptor. While there is none to spare, each poll tries again.
+    std::string mUnreadInterface;
     // In network byte order.
     in_addr_t mWifiAddr = kNoAddress;
     in_addr_t mWifiMask = kWholeMask;

@@ -1,11 +1,11 @@
 #include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <csignal>
 
 #include "connectivity/BrelIcdHistoryWriter.h"
+#include "support/Exhausted.h"
 #include "support/HostTest.h"
 
 // Both stores open, reopen and write with the same code, so the ICD's stands for the two.
@@ -16,22 +16,6 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 
 constexpr const char* kStore = "/data/vendor/connectivity/icd_hist.db";
-
-// Allows none of a resource while it lives.
-class Exhausted {
-public:
-    explicit Exhausted(int resource) : mResource(resource) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(resource, &mUsual);
-        const rlimit none{0, mUsual.rlim_max};
-        setrlimit(resource, &none);
-    }
-    ~Exhausted() { setrlimit(mResource, &mUsual); }
-
-private:
-    int mResource;
-    rlimit mUsual{};
-};
 
 class HistoryStore : public HostTest {
 protected:

@@ -1,5 +1,6 @@
 #include <sys/eventfd.h>
 
+#include "support/Exhausted.h"
 #include "support/NetworkTest.h"
 #include "transport/TransportRig.h"
 
@@ -44,6 +45,18 @@ TEST_F(RealTransport, TheSamplerPicksTheWifisDownloadsOutOfAKernelDump) {
     for (const UniqueFd& fd : counted) {
         EXPECT_EQ(logged("socket " + localEnd(fd) + " -> 203.0.113.1:443, tinfo st 1 "), 1U);
     }
+}
+
+TEST_F(RealTransport, AWifiThatCameUpWithNoDescriptorToSpareIsJudgedAllTheSame) {
+    const UniqueFd listener = listenOn(kServer, 443);
+    const UniqueFd download = connectTo(kServer, 443, kWifiNetId);
+    const Client client(*this);
+    {
+        const Exhausted fault(RLIMIT_NOFILE);
+        host.wifiUp(kSsid, kOtherBssid);
+    }
+    runFor(2s);
+    EXPECT_EQ(client.verdicts, "+");
 }
 
 TEST_F(RealTransport, TheConnectTestPassesOverTheWifiAndFailsOnARefusingPort) {
