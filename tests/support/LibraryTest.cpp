@@ -10,7 +10,8 @@ void LibraryTest::Client::update(HuxResult& result) {
     if (onVerdict) onVerdict(result);
 }
 
-LibraryTest::LibraryTest() {
+LibraryTest::LibraryTest(SimulatedWorld::Netlink netlink)
+    : world(standin::Host::current(), netlink) {
     device.installExamples();
 }
 

@@ -10,7 +10,7 @@
 void PrintTo(const HuxResult& result, std::ostream* out);
 
 // The whole library as a host drives it, on the example device in a simulated world.
-class LibraryTest : public HostTest {
+class LibraryTest : public virtual HostTest {
 protected:
     using Verdicts = std::vector<HuxResult>;
 
@@ -37,7 +37,7 @@ protected:
         std::function<void(const HuxResult&)> onVerdict;
     };
 
-    LibraryTest();
+    explicit LibraryTest(SimulatedWorld::Netlink netlink = SimulatedWorld::Netlink::kSimulated);
     ~LibraryTest() override;
 
     // Calls createHux, which does nothing once it has completed.
@@ -52,7 +52,7 @@ protected:
     Verdicts next(Client& client);
 
     DeviceFiles device{pathOf("")};
-    SimulatedWorld world{host};
+    SimulatedWorld world;
 
 private:
     std::list<Client> mClients;

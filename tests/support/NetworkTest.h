@@ -5,7 +5,7 @@
 
 // A host with a PhoneNetwork, in namespaces made for this one test. The clock is still virtual
 // until a test calls standin::useRealClock.
-class NetworkTest : public HostTest, public PhoneNetwork {
+class NetworkTest : public virtual HostTest, public PhoneNetwork {
 public:
     static constexpr const char* kIsolatedVariable = "HUX_TEST_ISOLATED";
     static bool isIsolated() { return std::getenv(kIsolatedVariable) != nullptr; }

@@ -8,6 +8,7 @@
 #include "profile/HuxConfigParameters.h"
 #include "selection/BrelInterfaceSelection.h"
 #include "selection/HuxDefaultController.h"
+#include "support/DefaultController.h"
 #include "support/DeviceFiles.h"
 #include "support/NetworkTest.h"
 
@@ -84,16 +85,9 @@ protected:
     }
 
     void attachController(HuxConfigParameters* engineParameters) {
-        controller = std::make_unique<HuxDefaultController>(
-            profile, selection().getBrelSocketManager(), host.timer, &interfaces(), &selection(),
-            host.com, *factory->getBitrateEstimator(), *factory->getChannelSampler(),
-            *factory->getTransportSampler(), *factory->getByteCounter(), host.srm,
-            engineParameters);
-        controller->InitializeLinks();
-        interfaces().InitializeLinks(controller.get(), OrvPolicyConfig::getSharedInstance());
+        controller = wireDefaultController(*factory, host, profile, engineParameters);
     }
 
-    BrelInterfaceSelection& selection() const { return *factory->getInterfaceSelection(); }
     static BrelInterfaceManager& interfaces() { return *BrelInterfaceManager::getInstance(); }
     static uint32_t wifiIndex() { return if_nametoindex(Host::kWifiInterface); }
 
