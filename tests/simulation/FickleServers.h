@@ -24,6 +24,7 @@ public:
             if (mInternet != Internet::kSilent)
                 deliver([this, check = mLastCheck] { answer(check); });
         } else if (message.id == REQUEST_START_ACTIVE_PROBE) {
+            if (mIgnoresDownloads) return;
             deliver([this, message] { isMoody() ? answerDownloadOddly() : mWorld(message); });
         } else {
             mWorld(message);
@@ -105,6 +106,7 @@ private:
     Referee& mReferee;
     const std::function<void(const standin::Message&)> mWorld;
     const uint32_t mMoodOdds = mDice.pick({3, 8, 50});
+    const bool mIgnoresDownloads = mDice.oneIn(6);
     Internet mInternet = Internet::kOk;
     ConnectivityCheckRequest mLastCheck;
     bool mPortalIsAwaited = false;

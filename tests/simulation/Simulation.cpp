@@ -80,6 +80,7 @@ void Simulation::run() {
     mFiles.rewriteAndsf();
     // The store lasts as long as the process.
     OrvAndsfPolicy::refreshDatabase();
+    if (mDice.oneIn(2)) changeInternet();
     if (mDice.oneIn(4)) join();
     mFactory = init();
     mFactory->createHux(mHost.com, mHost.timer, &mHost.logBuffer, false);
@@ -91,7 +92,7 @@ void Simulation::run() {
         takeStep();
     }
     // The others end in the middle of whatever is going on.
-    if (mDice.oneIn(2) && !mJournal.hasFailed()) calmDown();
+    if (!mDice.oneIn(3) && !mJournal.hasFailed()) calmDown();
     tearDown();
 }
 
@@ -141,10 +142,12 @@ void Simulation::readLogLine(const std::string& text) {
                                            OrvHUXResultReason{numberAfter(" reason:")}});
 }
 
-// Lets every open deadline pass. The servers stay as they are.
+// Lets every open deadline pass. The servers stay as fickle as they were.
 void Simulation::calmDown() {
     mJournal.note("the channel is flawless from now on");
     mReactionsLeft = 0;
+    if (mDice.oneIn(2)) changeInternet();
+    if (isConnected() && mDice.oneIn(3)) leave();
     if (!isConnected()) join();
     if (!*mHost.resources.wlan.bssid) roam();
     if (!mHost.radio.driverAnswers) setRadioAnswers(true);
