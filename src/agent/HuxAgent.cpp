@@ -182,6 +182,9 @@ void HuxAgent::handleClientStateMachineResult(HuxResult result, void* agent) {
 
 // The last reports of every kind of agent go to the observer.
 void HuxAgent::report(HuxResult result) {
+    // The host can bring about a pass while the news of a disconnection is still on its way round.
+    const bool disconnected = mSrm.getWlanInfo().status == NETWORK_DISCONNECTED;
+    if (disconnected && result.quality == WLAN_QUALITY_GOOD) return;
     if (mShutDown) {
         HuxAgent::notify(result);
     } else {

@@ -158,6 +158,20 @@ TEST_P(Destruction, IsNotNoticedByAnotherAgent) {
 
 INSTANTIATE_TEST_SUITE_P(AtEveryCall, Destruction, testing::Range(0, 48));
 
+TEST_F(Agent, NobodyIsToldGoodWhileADisconnectionIsGoingRound) {
+    Client& first = addClient("first");
+    Client& second = addClient("second");
+    host.wifiUp(kSsid, kBssid);
+    ASSERT_TRUE(host.loop.runUntil([&] { return !sent<ActiveProbeRequest>().empty(); }, kSettle));
+
+    first.onVerdict = [&](const HuxResult&) {
+        host.raise(SRM_JRTT_RESULT_EVENT, OrvSrmJrttResultEventData{JRTT_STOP_AND_PASS});
+    };
+    host.wifiDown();
+    EXPECT_EQ(first.take(), (Verdicts{kDisconnected, kDown}));
+    EXPECT_EQ(second.take(), (Verdicts{kDisconnected, kDown}));
+}
+
 TEST_F(Agent, TheLastOneMayBeDestroyedFromInsideAnyMessage) {
     start();
     const size_t idleTimers = host.loop.timerCount();
