@@ -115,6 +115,10 @@ private:
     void resumeIfWaitingForBssid();
     static void WlanStatusChangeEventHandler(SrmEvent event, const void* data, void* sampling);
     void forceResultAndCleanup(BqeResult_t result);
+    static int ForcePutOffResultCb(void* self) {
+        return runStep(self, &BQSampling::forcePutOffResult);
+    }
+    void forcePutOffResult() { forceResultAndCleanup(mPutOffResult); }
     void performCleanUp();
     void stopEstimation();
     void abandonDownload();
@@ -193,6 +197,7 @@ private:
     BitrateStatus mStatus;
     OrvTimer::Callback mStepWaitingForBssid = nullptr;
     uint32_t mActiveResultBps = 0;
+    BqeResult_t mPutOffResult = RESULT_FORCE_STOPPED_AND_FAILED;
     bool mPostPending = false;
     // Tells a step that the host has ended the estimation from inside the message just sent.
     uint64_t mEstimationsEnded = 0;

@@ -144,6 +144,12 @@ void BQSampling::WlanStatusChangeEventHandler(SrmEvent event, const void* data, 
 }
 
 void BQSampling::forceResultAndCleanup(BqeResult_t result) {
+    // The host has answered from inside a result callback. The check under way finishes first, and
+    // cancels this if it ends the estimation.
+    if (mClients.isJudging()) {
+        mPutOffResult = result;
+        return schedule(Role::kReport, ForcePutOffResultCb);
+    }
     mClients.judge([result](BQEngine* client) { return BQEngine::forceResult(client, result); });
     performCleanUp();
 }

@@ -528,6 +528,20 @@ TEST_F(OneResult, AClientMayStartFromInsideTheMessageThatStopsAnothersDownload) 
     EXPECT_THAT(arriving.results, about(4 * kMbit));
 }
 
+TEST_F(OneResult, AnAnswerFromInsideACallbackDoesNotCostALatecomerItsResult) {
+    answers.download.reset();
+    Client& first = startClient();
+    Client& latecomer = addClient();
+    first.onResult = [&] {
+        raiseJrtt(JRTT_STOP_AND_FAIL);
+        answers.download = JRTT_STOP_AND_PASS;
+        latecomer.start();
+    };
+    runFor(1min);
+    EXPECT_THAT(first.results, kForcedFailure);
+    EXPECT_THAT(latecomer.results, kForcedPass);
+}
+
 TEST_F(OneResult, AnEstimationWaitsForTheBssidAndGoesOnWhereItWas) {
     standin::setField(host.resources.wlan.bssid, "");
     Client& client = startClient();
