@@ -6,8 +6,7 @@
 #include "Phone.h"
 #include "base/BrelUtils.h"
 #include "profile/HuxConfigParameters.h"
-#include "selection/BrelInterfaceSelection.h"
-#include "selection/HuxDefaultController.h"
+#include "support/DefaultController.h"
 #include "support/PhoneNetwork.h"
 
 namespace {
@@ -64,7 +63,9 @@ public:
         mPhone.device.writeAndsf(flowRules(rules));
         standin::setProperty(kFeatureProperty, std::to_string(kFeatureSelection));
         mPhone.start();
-        attachController();
+        require(mParameters.parseProfileXML(), "the profile is read");
+        mController =
+            wireDefaultController(*mPhone.factory, mPhone.host, Phone::kProfile, &mParameters);
         joinWifi();
     }
 
@@ -91,19 +92,6 @@ public:
     BrelInterfaceSelection& selection() const { return *mPhone.factory->getInterfaceSelection(); }
 
 private:
-    void attachController() {
-        standin::Host& host = mPhone.host;
-        HuxFactory& factory = *mPhone.factory;
-        BrelInterfaceManager* interfaces = selection().getInterfaceManager();
-        require(mParameters.parseProfileXML(), "the profile is read");
-        mController = std::make_unique<HuxDefaultController>(
-            Phone::kProfile, selection().getBrelSocketManager(), host.timer, interfaces,
-            &selection(), host.com, *factory.getBitrateEstimator(), *factory.getChannelSampler(),
-            *factory.getTransportSampler(), *factory.getByteCounter(), host.srm, &mParameters);
-        mController->InitializeLinks();
-        interfaces->InitializeLinks(mController.get(), OrvPolicyConfig::getSharedInstance());
-    }
-
     void joinWifi() {
         standin::Host& host = mPhone.host;
         host.raise(SRM_NOTIFY_FWMARK_INFO_EVENT, _FwmarkInfo{ORV_RAT_WLAN, kWifiMark});

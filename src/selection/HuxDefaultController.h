@@ -18,7 +18,7 @@ enum HuxStateManagerStateEnum_t : uint32_t { HUX_STATE_MANAGER_INITIAL = 0 };
 // the library is making.
 class HUX_EXPORT HuxDefaultController : public HuxBaseController {
 public:
-    // `profile` and `parameters` must outlive it. It makes no machines if any pointer is null.
+    // `parameters` must outlive it. It makes no machines if any pointer is null.
     HuxDefaultController(const std::string& profile, BrelSocketManager* sockets, OrvTimer& timer,
                          BrelInterfaceManager* interfaces, BrelInterfaceSelection* selection,
                          OrvCom& com, BQSampling& bqSampling, CQSampling& cqSampling,

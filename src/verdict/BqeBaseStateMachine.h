@@ -60,7 +60,7 @@ private:
     void withdraw();
     void conclude(BaseBqeStateEnum_e state);
 
-    const std::string& mProfile;
+    const std::string mProfile;
     BQSampling* mSampling;  // until the engine has it, which notices when it goes
     HuxConfigParameters& mParameters;
     BQEngine mEngine;

@@ -61,7 +61,7 @@ private:
     void accept(BaseCqeStateEnum_e state, const CQEngineOutcome& outcome);
     void changeState(BaseCqeStateEnum_e state);
 
-    const std::string& mProfile;
+    const std::string mProfile;
     OrvTimer& mTimer;
     OrvCom& mCom;
     OrvSrm* mSrm;

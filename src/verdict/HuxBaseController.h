@@ -27,7 +27,6 @@ class HUX_EXPORT HuxBaseController : public WlanListener,
                                      public EventDispatcher<BrelDefaultInterfaceSelectorEvent_e>,
                                      public ControllerStateView {
 public:
-    // `profile` must outlive the controller.
     HuxBaseController(const std::string& profile, OrvTimer& timer, BQSampling& bqSampling);
     ~HuxBaseController() override;
 
@@ -49,7 +48,7 @@ protected:
     // For a derived class whose machines use it; otherwise destruction does it.
     void destroyMachines();
 
-    const std::string& mProfile;
+    const std::string mProfile;
     OrvTimer& mTimer;
     BQSampling& mBqSampling;
 

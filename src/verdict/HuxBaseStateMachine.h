@@ -73,7 +73,7 @@ protected:
     // history after a broken backhaul. False when there was no failure.
     bool takeTqeFailure();
 
-    const std::string& mProfile;
+    const std::string mProfile;
     BaseDefaultStateEnum_e mState = WLAN_DOWN;
     unsigned mDeviceId = kAnyDeviceId;
     HuxBaseController* mController = nullptr;

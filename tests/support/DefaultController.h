@@ -7,7 +7,7 @@
 #include "selection/HuxDefaultController.h"
 
 // Makes the default controller and hands it to the selection, as a host does after createHux at
-// feature level 3. `profile` and `parameters` must outlive it.
+// feature level 3. `parameters` must outlive it.
 inline std::unique_ptr<HuxDefaultController> wireDefaultController(
     HuxFactory& factory, standin::Host& host, const std::string& profile,
     HuxConfigParameters* parameters) {
