@@ -13,7 +13,7 @@ TEST_F(EventLoop, ACallbacksResultSetsItsNextRun) {
         std::vector<int> results;
         std::chrono::nanoseconds start = standin::timeSinceBoot();
         std::vector<long> ranAtMs;
-    } script{{OrvTimer::kRepeat, 30, OrvTimer::kDone}};
+    } script{{OrvTimer::kRepeat, 30, OrvTimer::kRepeat, OrvTimer::kDone}};
     const auto play = [](void* data) {
         auto& self = *static_cast<Script*>(data);
         self.ranAtMs.push_back((standin::timeSinceBoot() - self.start) / 1ms);
@@ -23,7 +23,8 @@ TEST_F(EventLoop, ACallbacksResultSetsItsNextRun) {
     host.timer.addTimedCallback(100, play, &script);
     runFor(24h);
 
-    EXPECT_THAT(script.ranAtMs, ElementsAre(100, 200, 230));
+    // A repeat after a delay of the callback's own goes back to the registered interval.
+    EXPECT_THAT(script.ranAtMs, ElementsAre(100, 200, 230, 330));
 }
 
 TEST_F(EventLoop, ATimerMayRemoveItself) {

@@ -83,14 +83,14 @@ size_t EventLoop::timerCount() const {
 
 int EventLoop::add(Duration delay, std::function<int()> callback, bool isHostTask) {
     const int id = ++mLastTimerId;
-    mTimers[id] = {.callback = std::move(callback), .isHostTask = isHostTask};
-    schedule(id, std::max(delay, 0ns));
+    const Duration interval = std::max(delay, 0ns);
+    mTimers[id] = {.callback = std::move(callback), .interval = interval, .isHostTask = isHostTask};
+    schedule(id, interval);
     return id;
 }
 
 void EventLoop::schedule(int id, Duration delay) {
     Timer& timer = mTimers.at(id);
-    timer.interval = delay;
     timer.due = timeSinceBoot() + delay;
     mQueue.emplace(timer.due, id);
 }

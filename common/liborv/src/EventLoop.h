@@ -41,7 +41,7 @@ public:
 private:
     struct Timer {
         std::function<int()> callback;
-        Duration interval;
+        Duration interval;  // as registered: a repeat keeps it, whatever delays came between
         Duration due;
         bool isHostTask;
     };
