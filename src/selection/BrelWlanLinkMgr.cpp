@@ -73,11 +73,12 @@ void BrelWlanLinkMgr::SrmEventHandler(SrmEvent event, const void* data, void* us
 }
 
 void BrelWlanLinkMgr::HandleNetworkStatusUpEvent(const OrvSrmNetworkStatusEventData* data) {
-    if (!data || !data->bssid) {
+    // An empty text names no access point: taking it for a roam would forget the current one.
+    const std::string_view bssid = boundedText(data ? data->bssid : nullptr, ORV_BSSID_SIZE);
+    if (bssid.empty()) {
         HUX_LOGW("Calling BrelWlanLinkMgr::HandleNetworkStatusUpEvent. BSSID can't be empty ");
         return;
     }
-    const std::string_view bssid = boundedText(data->bssid, ORV_BSSID_SIZE);
     const std::string_view previous = getBSSID();
     if (!previous.empty() && previous != bssid) {
         const OrvSrmNetworkStatusEventData roamedAway{.status = NETWORK_DISCONNECTED};

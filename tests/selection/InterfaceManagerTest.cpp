@@ -241,6 +241,19 @@ TEST_F(InterfaceManager, TheWifisEntryHoldsTheCurrentAccessPointAcrossClaims) {
     EXPECT_EQ(manager->getSSID(), "");
 }
 
+TEST_F(InterfaceManager, AnUpEventThatNamesNoAccessPointKeepsTheCurrentOne) {
+    host.wifiUp(kSsid, kBssid);
+    for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+        host.raise(SRM_WLAN_STATUS_CHANGE_EVENT,
+                   OrvSrmNetworkStatusEventData{NETWORK_CONNECTED, "other", none, kWifiName});
+    }
+    EXPECT_EQ(bssid(), kBssid);
+    EXPECT_EQ(manager->getSSID(), kSsid);
+
+    manager->WlanBssidDisable(kWifi, WIFI_DISABLE_BQE);
+    EXPECT_THAT(disabled(), ElementsAre(kBssid));
+}
+
 TEST_F(InterfaceManager, EventsThatNameNoInterfaceChangeNothing) {
     for (const SrmEvent event : {SRM_WLAN_STATUS_CHANGE_EVENT, SRM_WWAN_STATUS_CHANGE_EVENT,
                                  SRM_WLAN_FAMILY_STATUS_EVENT}) {
