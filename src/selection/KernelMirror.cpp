@@ -2,6 +2,8 @@
 
 #include <linux/if.h>
 
+#include <algorithm>
+
 #include "base/Log.h"
 #include "base/Text.h"
 #include "selection/BrelInterfaceManager.h"
@@ -72,9 +74,7 @@ bool KernelMirror::acceptRoute(const NetlinkMessage& message, BrelRoute& route) 
                  mWlanDefaultRoutesV6.load());
         return false;
     }
-    auto& count = body->rtm_family == AF_INET ? mWlanDefaultRoutesV4 : mWlanDefaultRoutesV6;
-    if (message.type() == RTM_NEWROUTE) ++count;
-    if (message.type() == RTM_DELROUTE && count > 0) --count;
+    countDefaultRoute(message, *body, route.devid);
     route.dest = {};
     return true;
 }
@@ -98,8 +98,8 @@ void KernelMirror::handleLink(const NetlinkMessage& message) {
     const bool hasCarrier = link->ifi_flags & IFF_LOWER_UP;
     if (hasCarrier || !namesItsLink(message) || !isWlan(link->ifi_index)) return;
 
-    mWlanDefaultRoutesV4 = 0;
-    mWlanDefaultRoutesV6 = 0;
+    mWlanDefaultRoutes.clear();
+    recount();
     HUX_LOGD("BrelInterfaceManager::purgeWlanDefRTRefCount v4:%d v6:%d",
              mWlanDefaultRoutesV4.load(), mWlanDefaultRoutesV6.load());
 }
@@ -142,6 +142,26 @@ void KernelMirror::handleRoute(const NetlinkMessage& message) {
         mRoutes.DelRoute(route.dest, route.prefix);
     }
     mRoutes.Dump();
+}
+
+void KernelMirror::countDefaultRoute(const NetlinkMessage& message, const rtmsg& body,
+                                     uint32_t device) {
+    const DefaultRoute route{.family = body.rtm_family,
+                             .table = body.rtm_table,
+                             .tos = body.rtm_tos,
+                             .priority = routePriority(message)};
+    if (message.type() == RTM_NEWROUTE) mWlanDefaultRoutes.insert_or_assign(route, device);
+    if (message.type() == RTM_DELROUTE) mWlanDefaultRoutes.erase(route);
+    recount();
+}
+
+void KernelMirror::recount() {
+    const auto ofFamily = [&](int family) {
+        return static_cast<uint32_t>(std::ranges::count_if(
+            mWlanDefaultRoutes, [=](const auto& route) { return route.first.family == family; }));
+    };
+    mWlanDefaultRoutesV4 = ofFamily(AF_INET);
+    mWlanDefaultRoutesV6 = ofFamily(AF_INET6);
 }
 
 void KernelMirror::addAddress(const BrelInterfaceAddress& address) {

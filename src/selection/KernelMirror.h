@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <map>
+#include <tuple>
 
 #include "OrvSrm.h"
 #include "base/Netlink.h"
@@ -30,6 +32,20 @@ public:
     bool hasWlanDefaultRoute(int family) const;
 
 private:
+    // A default route as the kernel tells one from another. A route that is changed or replaced
+    // keeps it, and so is counted once however often it is announced.
+    struct DefaultRoute {
+        uint8_t family = AF_UNSPEC;
+        uint8_t table = 0;
+        uint8_t tos = 0;
+        uint32_t priority = 0;
+
+        bool operator<(const DefaultRoute& other) const {
+            return std::tie(family, table, tos, priority) <
+                   std::tie(other.family, other.table, other.tos, other.priority);
+        }
+    };
+
     void dump(uint16_t request, const char* name);
     void handleLink(const NetlinkMessage& message);
     void handleDeletedLink(const NetlinkMessage& message);
@@ -37,6 +53,8 @@ private:
     void handleRoute(const NetlinkMessage& message);
     void addAddress(const BrelInterfaceAddress& address);
     void removeAddress(const BrelInterfaceAddress& address);
+    void countDefaultRoute(const NetlinkMessage& message, const rtmsg& body, uint32_t device);
+    void recount();
     bool isWlan(uint32_t index) const;
 
     BrelInterfaceManager& mManager;
@@ -45,6 +63,9 @@ private:
     const OrvSrm* mSrm;
 
     BrelRouteTable mRoutes;
+    // The Wi-Fi's default routes that the kernel holds, each with its device. The counters give
+    // how many of each family there are.
+    std::map<DefaultRoute, uint32_t> mWlanDefaultRoutes;
     std::atomic<uint32_t> mWlanDefaultRoutesV4 = 0;
     std::atomic<uint32_t> mWlanDefaultRoutesV6 = 0;
 };

@@ -139,3 +139,10 @@ std::optional<rtmsg> parseRoute(const NetlinkMessage& message, BrelRoute& route)
     }
     return body;
 }
+
+uint32_t routePriority(const NetlinkMessage& message) {
+    for (const NetlinkAttribute& attribute : message.attributesAfter<rtmsg>()) {
+        if (attribute.type == RTA_PRIORITY) return readPrefix<uint32_t>(attribute.payload);
+    }
+    return 0;
+}

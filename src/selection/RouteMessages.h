@@ -12,3 +12,7 @@ std::optional<BrelVeshSockAddrUnion> parseAddress(const NetlinkMessage& message,
 // Fills `route` from an RTM_NEWROUTE or RTM_DELROUTE of the local-network or a legacy table, and
 // returns the message's fixed part.
 std::optional<rtmsg> parseRoute(const NetlinkMessage& message, BrelRoute& route);
+
+// The route's priority, which tells apart routes of one table to one destination; 0 when the
+// message gives none, as the kernel's IPv4 messages do for priority 0.
+uint32_t routePriority(const NetlinkMessage& message);

@@ -50,17 +50,20 @@ struct Route {
     uint32_t device = kOther;
     uint8_t table = kLocalTable;
     uint8_t kind = RTN_UNICAST;
+    uint32_t priority = 0;  // as the kernel's IPv4 messages, which give none for 0
 };
 
 Bytes route(uint16_t type, const Route& route) {
-    return NetlinkBuilder()
+    NetlinkBuilder message;
+    message
         .message(type, rtmsg{.rtm_family = familyOf(route.dest),
                              .rtm_dst_len = route.length,
                              .rtm_table = route.table,
                              .rtm_type = route.kind})
         .attribute(RTA_OIF, route.device)
-        .rawAttribute(RTA_DST, addressBytes(route.dest))
-        .bytes();
+        .rawAttribute(RTA_DST, addressBytes(route.dest));
+    if (route.priority != 0) message.attribute(RTA_PRIORITY, route.priority);
+    return message.bytes();
 }
 
 Bytes link(uint32_t index, unsigned flags) {
@@ -102,6 +105,11 @@ protected:
         const BrelRouteTable& routes = manager->getRouteTable();
         return familyOf(dest) == AF_INET ? routes.DoRoute(parsed<in_addr>(dest))
                                          : routes.DoRoute(parsed<in6_addr>(dest));
+    }
+
+    // Whether the Wi-Fi has an IPv4 and an IPv6 default route.
+    std::pair<bool, bool> wlanDefaultRoutes() const {
+        return {manager->IsWlanDefRouteExist(AF_INET), manager->IsWlanDefRouteExist(AF_INET6)};
     }
 
     std::string bssid() const {
@@ -183,24 +191,40 @@ TEST_F(InterfaceManager, TheFirstKeptRouteThatMatchesDecides) {
 }
 
 TEST_F(InterfaceManager, CountsTheDefaultRoutesOfTheWifiAlone) {
-    const auto counted = [&] {
-        return std::pair(manager->IsWlanDefRouteExist(AF_INET),
-                         manager->IsWlanDefRouteExist(AF_INET6));
-    };
     receive(route(RTM_NEWROUTE, {"::", 0, kOther}));
     receive(route(RTM_NEWROUTE, {"0.0.0.0", 0, kWifi}));
-    EXPECT_EQ(counted(), std::pair(true, false));
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(true, false));
 
     receive(route(RTM_DELROUTE, {"0.0.0.0", 0, kWifi}));
     receive(route(RTM_DELROUTE, {"0.0.0.0", 0, kWifi}));
     receive(route(RTM_NEWROUTE, {"::", 0, kWifi}));
     receive(link(kWifi, IFF_LOWER_UP));
     receive(link(kOther, 0));
-    EXPECT_EQ(counted(), std::pair(false, true));
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, true));
     EXPECT_EQ(deviceFor("2001:db8::1"), kWifi);
 
     receive(link(kWifi, 0));
-    EXPECT_EQ(counted(), std::pair(false, false));
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
+}
+
+// A change or a replacement announces the route again; the kernel tells routes apart by table
+// and priority.
+TEST_F(InterfaceManager, CountsEachDefaultRouteOnceHoweverOftenItIsAnnounced) {
+    const Route local{"0.0.0.0", 0, kWifi};
+    const Route legacy{"0.0.0.0", 0, kWifi, 98};
+    const Route secondPriority{.dest = "0.0.0.0", .length = 0, .device = kWifi, .priority = 10};
+    const Route local6{.dest = "::", .length = 0, .device = kWifi, .priority = 1024};
+    for (const Route& announced : {local, local, legacy, secondPriority, local6, local6}) {
+        receive(route(RTM_NEWROUTE, announced));
+    }
+
+    for (const Route& deleted : {local, local6, local6, secondPriority}) {
+        receive(route(RTM_DELROUTE, deleted));
+    }
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(true, false)) << "the legacy table's is left";
+
+    receive(route(RTM_DELROUTE, legacy));
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
 }
 
 TEST_F(InterfaceManager, RefusesWhateverIsCutShort) {

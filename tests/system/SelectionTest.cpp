@@ -234,6 +234,29 @@ TEST_F(Selection, AddressesAndRoutesFromTheKernelCount) {
     EXPECT_EQ(offer(kServer, kPort, kWifiNetId).mark(), kCellNetId);
 }
 
+TEST_F(Selection, AChangedDefaultRouteOfTheWifiIsCountedOnce) {
+    const struct {
+        int family;
+        const char* addedAndChanged;
+        const char* deleted;
+    } cases[] = {
+        {AF_INET,
+         R"(ip route add default via 192.0.2.1 dev wlan0 table 97
+            ip route change default via 192.0.2.3 dev wlan0 table 97)",
+         "ip route del default table 97"},
+        {AF_INET6,
+         R"(ip -6 route add default via 2001:db8:1::1 dev wlan0 table 97 metric 1024
+            ip -6 route replace default via 2001:db8:1::1 dev wlan0 table 97 metric 1024)",
+         "ip -6 route del default table 97"},
+    };
+    for (const auto& [family, addedAndChanged, deleted] : cases) {
+        reconfigure(addedAndChanged);
+        EXPECT_TRUE(interfaces().IsWlanDefRouteExist(family)) << family;
+        reconfigure(deleted);
+        EXPECT_FALSE(interfaces().IsWlanDefRouteExist(family)) << family;
+    }
+}
+
 TEST_F(Selection, ADeletedInterfaceLeavesNothingBehind) {
     joinGoodWifi();
     const size_t known = interfaces().getInterfaceAddrs().size();
