@@ -84,14 +84,23 @@ std::vector<BrelSocket*> SocketIndex::candidatesForClose(AppId app, int comfd, i
     HUX_LOGD("findSocks: uid-pid matched");
     if (BrelSocket* socket = find(app, appFd)) return {socket};
 
-    const Application& application = mApplications.at(app);
-    const auto connection = application.connections.find(comfd);
-    if (connection != application.connections.end() && !connection->second.empty()) {
+    // A forked child shares its parent's connection, so a close on it reaches the child's too.
+    SocketSet ofConnection;
+    if (const auto users = mUsers.find(comfd); users != mUsers.end()) {
+        for (const AppId& user : users->second) {
+            const auto& connections = mApplications.at(user).connections;
+            const auto connection = connections.find(comfd);
+            if (connection != connections.end()) {
+                ofConnection.insert(connection->second.begin(), connection->second.end());
+            }
+        }
+    }
+    if (!ofConnection.empty()) {
         HUX_LOGD("findSocks: comfd %d matched", comfd);
-        return withoutAppFd(connection->second);
+        return withoutAppFd(ofConnection);
     }
     HUX_LOGD("findSocks: uid-pid match and client_fd = -1");
-    return withoutAppFd(application.sockets);
+    return withoutAppFd(mApplications.at(app).sockets);
 }
 
 void SocketIndex::dumpSocketsByApplication() const {

@@ -120,9 +120,11 @@ TEST_F(SocketManager, ACloseLooksByDescriptorThenByConnectionThenByApplication) 
     const Connection closedHere = track(3, BrelSocket::kNoAppFd);
     const Connection closedThere = track(4, BrelSocket::kNoAppFd);
     const Connection foreign = track(5, BrelSocket::kNoAppFd, kOtherPid);
+    const Connection childs = track(3, BrelSocket::kNoAppFd, kOtherPid);
 
     EXPECT_THAT(found(3, 10), ElementsAre(open.copy));
-    EXPECT_THAT(found(3, 99), ElementsAre(closedHere.copy));
+    EXPECT_THAT(found(3, 99), UnorderedElementsAre(closedHere.copy, childs.copy))
+        << "a child shares its parent's connection";
     EXPECT_THAT(found(6, 99), UnorderedElementsAre(closedHere.copy, closedThere.copy));
     EXPECT_THAT(manager->findSocks(kUid, 1, 3, 10), testing::IsEmpty());
 }
