@@ -210,8 +210,9 @@ bool HuxInetAgent::addCurrentApToPending(OrvHUXResultReason reason) {
 }
 
 void HuxInetAgent::movePendingToBlacklisted() {
+    // The host may grant a permission ahead of time: an attempt with nothing to move keeps it.
+    if (mPendingBlacklistSet.empty() || mPermission == BLACKLIST_PERMISSION_NONE) return;
     const BlacklistPermission permission = std::exchange(mPermission, BLACKLIST_PERMISSION_NONE);
-    if (mPendingBlacklistSet.empty()) return;
     if (permission == BLACKLIST_PERMISSION_QUOTA_REACHED) {
         HUX_LOGI("not blacklisting because mobile quota limit is reached.");
         return preferNetwork(ORV_RAT_WLAN);

@@ -156,6 +156,17 @@ TEST_F(InetAgent, BlacklistsOnlyWhileCellularDataCanTakeOver) {
     EXPECT_THAT(told(), IsEmpty()) << "a permission is used up";
 }
 
+TEST_F(InetAgent, APermissionGivenAheadWaitsForAnAccessPointToBlacklist) {
+    Client& client = contentClient();
+    client.agent->setBlacklistPermission(BLACKLIST_PERMISSION_ALLOWED);
+    host.setMobileService(true);
+    host.setMobileService(true);
+    EXPECT_THAT(told(), IsEmpty());
+
+    fade();
+    EXPECT_EQ(told(), (Lines{notice(1, 3), "prefer wwan"}));
+}
+
 TEST_F(InetAgent, StaysOnTheWifiWhenItCannotBlacklist) {
     host.setMobileService(false);
     Client& client = contentClient();
