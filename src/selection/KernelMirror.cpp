@@ -90,11 +90,16 @@ void KernelMirror::dump(uint16_t request, const char* name) {
     mSocket.NetlinkRecv(sequence, BrelInterfaceManager::HandleNlMsg, &mManager);
 }
 
-// The kernel drops the routes of a link that goes down without announcing each.
 void KernelMirror::handleLink(const NetlinkMessage& message) {
     const auto link = bodyOf<ifinfomsg>(message);
     if (!link) return;
     mInterfaces.forgetName(link->ifi_index);
+    // A link that is set down holds no route. The kernel drops them all, and announces only the
+    // IPv6 ones.
+    if (!(link->ifi_flags & IFF_UP)) forgetRoutesOf(link->ifi_index);
+
+    // Without its carrier the Wi-Fi carries nothing, so it counts as having no default route,
+    // though the kernel keeps its routes.
     const bool hasCarrier = link->ifi_flags & IFF_LOWER_UP;
     if (hasCarrier || !namesItsLink(message) || !isWlan(link->ifi_index)) return;
 
@@ -110,7 +115,7 @@ void KernelMirror::handleDeletedLink(const NetlinkMessage& message) {
     // With a family, the message only says that the link has left a bridge.
     if (!link || link->ifi_family != AF_UNSPEC) return;
     mInterfaces.remove(link->ifi_index);
-    mRoutes.delRouteForDevId(link->ifi_index);
+    forgetRoutesOf(link->ifi_index);
 }
 
 void KernelMirror::handleAddress(const NetlinkMessage& message) {
@@ -152,6 +157,14 @@ void KernelMirror::countDefaultRoute(const NetlinkMessage& message, const rtmsg&
                              .priority = routePriority(message)};
     if (message.type() == RTM_NEWROUTE) mWlanDefaultRoutes.insert_or_assign(route, device);
     if (message.type() == RTM_DELROUTE) mWlanDefaultRoutes.erase(route);
+    recount();
+}
+
+void KernelMirror::forgetRoutesOf(uint32_t index) {
+    // Routes that name no device are not any link's.
+    if (index == BrelRouteTable::kNoDevice) return;
+    mRoutes.delRouteForDevId(index);
+    std::erase_if(mWlanDefaultRoutes, [=](const auto& route) { return route.second == index; });
     recount();
 }
 

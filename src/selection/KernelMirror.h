@@ -54,6 +54,7 @@ private:
     void addAddress(const BrelInterfaceAddress& address);
     void removeAddress(const BrelInterfaceAddress& address);
     void countDefaultRoute(const NetlinkMessage& message, const rtmsg& body, uint32_t device);
+    void forgetRoutesOf(uint32_t index);
     void recount();
     bool isWlan(uint32_t index) const;
 

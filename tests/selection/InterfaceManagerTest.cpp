@@ -66,12 +66,16 @@ Bytes route(uint16_t type, const Route& route) {
     return message.bytes();
 }
 
-Bytes link(uint32_t index, unsigned flags) {
+Bytes link(uint32_t index, unsigned flags, uint16_t type = RTM_NEWLINK) {
     return NetlinkBuilder()
-        .message(RTM_NEWLINK, ifinfomsg{.ifi_index = static_cast<int>(index), .ifi_flags = flags})
+        .message(type, ifinfomsg{.ifi_index = static_cast<int>(index), .ifi_flags = flags})
         .textAttribute(IFLA_IFNAME, "any")
         .bytes();
 }
+
+// What the kernel says of a link that is up, with and without its carrier.
+constexpr unsigned kConnected = IFF_UP | IFF_LOWER_UP;
+constexpr unsigned kNoCarrier = IFF_UP;
 
 class InterfaceManager : public HostTest {
 protected:
@@ -198,13 +202,14 @@ TEST_F(InterfaceManager, CountsTheDefaultRoutesOfTheWifiAlone) {
     receive(route(RTM_DELROUTE, {"0.0.0.0", 0, kWifi}));
     receive(route(RTM_DELROUTE, {"0.0.0.0", 0, kWifi}));
     receive(route(RTM_NEWROUTE, {"::", 0, kWifi}));
-    receive(link(kWifi, IFF_LOWER_UP));
+    receive(link(kWifi, kConnected));
     receive(link(kOther, 0));
     EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, true));
     EXPECT_EQ(deviceFor("2001:db8::1"), kWifi);
 
-    receive(link(kWifi, 0));
+    receive(link(kWifi, kNoCarrier));
     EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
+    EXPECT_EQ(deviceFor("2001:db8::1"), kWifi) << "the kernel keeps it";
 }
 
 // A change or a replacement announces the route again; the kernel tells routes apart by table
@@ -224,6 +229,29 @@ TEST_F(InterfaceManager, CountsEachDefaultRouteOnceHoweverOftenItIsAnnounced) {
     EXPECT_EQ(wlanDefaultRoutes(), std::pair(true, false)) << "the legacy table's is left";
 
     receive(route(RTM_DELROUTE, legacy));
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
+}
+
+TEST_F(InterfaceManager, ALinkThatIsSetDownOrDeletedTakesItsRoutesWithIt) {
+    const Route routes[] = {
+        {"10.0.0.0", 8, kOther},
+        {"2001:db8::", 32, kOther},
+        {"11.0.0.0", 8, kWifi},
+        {"0.0.0.0", 0, kWifi},
+    };
+    for (const Route& added : routes) receive(route(RTM_NEWROUTE, added));
+
+    receive(link(kOther, kNoCarrier));
+    EXPECT_EQ(deviceFor("10.0.0.1"), kOther) << "the kernel keeps it";
+    receive(link(kOther, 0));
+    EXPECT_EQ(deviceFor("10.0.0.1"), 0U);
+    EXPECT_EQ(deviceFor("2001:db8::1"), 0U);
+    EXPECT_EQ(deviceFor("11.0.0.1"), kWifi);
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(true, false));
+
+    // Its deletion can be the first that is heard of it.
+    receive(link(kWifi, 0, RTM_DELLINK));
+    EXPECT_EQ(deviceFor("11.0.0.1"), 0U);
     EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
 }
 

@@ -122,7 +122,10 @@ protected:
 
     // Runs `ip` commands and lets the library hear of the changes.
     void reconfigure(const std::string& commands) {
-        shell(commands);
+        reconfigure([&] { shell(commands); });
+    }
+    void reconfigure(const std::function<void()>& change) {
+        change();
         host.loop.awaitDescriptors([polls = 0]() mutable { return polls++ > 0; }, 10s);
     }
 
@@ -255,6 +258,26 @@ TEST_F(Selection, AChangedDefaultRouteOfTheWifiIsCountedOnce) {
         reconfigure(deleted);
         EXPECT_FALSE(interfaces().IsWlanDefRouteExist(family)) << family;
     }
+}
+
+// The kernel keeps the routes of a link without carrier, and drops those of a link set down.
+TEST_F(Selection, ALinkSetDownLosesItsRoutesAndOneWithoutCarrierKeepsThem) {
+    const auto routedBy = [](const char* address) {
+        const BrelRouteTable& routes = interfaces().getRouteTable();
+        const BrelVeshSockAddrUnion dest = addressOf(address, 0);
+        return dest.family() == AF_INET ? routes.DoRoute(dest.v4.sin_addr)
+                                        : routes.DoRoute(dest.v6.sin6_addr);
+    };
+    reconfigure(R"(ip route add 198.51.100.128/25 dev wlan0 table 97
+                   ip -6 route add 2001:db8:5::/64 dev wlan0 table 97)");
+    reconfigure([&] { onInternet([] { shell("ip link set ap0 down"); }); });
+    EXPECT_EQ(routedBy("198.51.100.200"), wifiIndex());
+    EXPECT_EQ(routedBy("2001:db8:5::1"), wifiIndex());
+
+    reconfigure([&] { onInternet([] { shell("ip link set ap0 up"); }); });
+    reconfigure("ip link set wlan0 down; ip link set wlan0 up");
+    EXPECT_EQ(routedBy("198.51.100.200"), BrelRouteTable::kNoDevice);
+    EXPECT_EQ(routedBy("2001:db8:5::1"), BrelRouteTable::kNoDevice);
 }
 
 TEST_F(Selection, ADeletedInterfaceLeavesNothingBehind) {
