@@ -1,4 +1,5 @@
 #include "ChannelTest.h"
+#include "channel/WlanRawStats.h"
 
 namespace {
 
@@ -259,6 +260,93 @@ TEST_P(AnySampling, AnotherMakersChipsetIsGeneric) {
         host.resources.chipsetOem = oem;
         makeSampler();
         EXPECT_EQ(sampler->getWlanChipsetType(), chipset) << oem.value_or("unset");
+    }
+}
+
+// Where each field sits in a driver's record, as the drivers write it.
+struct RecordLayout {
+    struct Vector {
+        WlanRawStats::Counters WlanRawStats::*field;
+        size_t offset;
+        size_t words;
+    };
+
+    size_t size;
+    std::pair<uint32_t WlanRawStats::*, size_t> counters[9];
+    size_t beaconRssi;
+    Vector vectors[5];
+};
+
+const RecordLayout kTarskRecord{
+    .size = 168,
+    .counters = {{&WlanRawStats::counter0, 0},
+                 {&WlanRawStats::data_mpdu_rx, 4},
+                 {&WlanRawStats::data_mpdu_err_rx, 8},
+                 {&WlanRawStats::msdu_overflow_tx, 12},
+                 {&WlanRawStats::msdu_enqueue_tx, 16},
+                 {&WlanRawStats::mpdu_enqueue_tx, 20},
+                 {&WlanRawStats::mpdu_requeued_tx, 24},
+                 {&WlanRawStats::MPDU_missed, 144},
+                 {&WlanRawStats::MPDU_delivered, 148}},
+    .beaconRssi = 140,
+    .vectors = {{&WlanRawStats::tx_mcs_counters, 28, 10},
+                {&WlanRawStats::tx_bw_counters, 68, 4},
+                {&WlanRawStats::rx_mcs_counters, 84, 10},
+                {&WlanRawStats::rx_bw_counters, 124, 4},
+                {&WlanRawStats::reserved, 152, 4}},
+};
+
+const RecordLayout kPelgorRecord{
+    .size = 376,
+    .counters = {{&WlanRawStats::counter0, 0},
+                 {&WlanRawStats::data_mpdu_rx, 360},
+                 {&WlanRawStats::data_mpdu_err_rx, 368},
+                 {&WlanRawStats::msdu_overflow_tx, 352},
+                 {&WlanRawStats::msdu_enqueue_tx, 356},
+                 {&WlanRawStats::mpdu_enqueue_tx, 4},
+                 {&WlanRawStats::mpdu_requeued_tx, 8},
+                 {&WlanRawStats::MPDU_missed, 372},
+                 {&WlanRawStats::MPDU_delivered, 364}},
+    .beaconRssi = 332,
+    .vectors = {{&WlanRawStats::tx_mcs_counters, 12, 32},
+                {&WlanRawStats::tx_bw_counters, 140, 8},
+                {&WlanRawStats::rx_mcs_counters, 172, 32},
+                {&WlanRawStats::rx_bw_counters, 300, 8},
+                {&WlanRawStats::reserved, 336, 4}},
+};
+
+using DriverRecord = Sampling;
+INSTANTIATE_TEST_SUITE_P(Chipsets, DriverRecord,
+                         testing::Values(CHIPSET_TARSK, CHIPSET_SULVO, CHIPSET_PELGOR));
+
+TEST_P(DriverRecord, EveryFieldIsReadFromItsOwnPlace) {
+    const RecordLayout& layout = GetParam() == CHIPSET_PELGOR ? kPelgorRecord : kTarskRecord;
+    // Each little-endian word of the record tells where it was.
+    const auto wordAt = [](size_t offset) { return static_cast<uint32_t>(0x100 + offset / 4); };
+    constexpr int32_t kBeaconRssi = -61;
+    standin::Bytes record(layout.size);
+    for (size_t offset = 0; offset < layout.size; offset += 4) {
+        const uint32_t word = wordAt(offset);
+        for (size_t byte = 0; byte < 4; ++byte) record[offset + byte] = word >> (8 * byte);
+    }
+    for (size_t byte = 0; byte < 4; ++byte) {
+        record[layout.beaconRssi + byte] = static_cast<uint32_t>(kBeaconRssi) >> (8 * byte);
+    }
+    host.radio.statistics = [&](const std::string&) { return record; };
+
+    attach();
+    runFor(kFirstSample);
+    ASSERT_TRUE(sampler->isRawDataCacheSet());
+    const WlanRawStats& stats =
+        static_cast<const TarskCqePayload*>(sampler->getRawDataCache())->stats;
+    for (const auto& [field, offset] : layout.counters) {
+        EXPECT_EQ(stats.*field, wordAt(offset)) << "the counter at offset " << offset;
+    }
+    EXPECT_EQ(stats.beacon_rssi, kBeaconRssi);
+    for (const auto& [field, offset, words] : layout.vectors) {
+        WlanRawStats::Counters expected;
+        for (size_t word = 0; word < words; ++word) expected.push_back(wordAt(offset + 4 * word));
+        EXPECT_EQ(stats.*field, expected) << "the vector at offset " << offset;
     }
 }
 
