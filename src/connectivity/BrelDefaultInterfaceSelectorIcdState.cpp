@@ -253,7 +253,11 @@ void Machine::IcdHandleResetInd() {
 
 void Machine::IcdHandleDisableInd() {
     mLinks->detector.icdCancel();
-    enter(ICD_DISABLE);
+    IcdStateTransition(ICD_DISABLE);
+    mRetestInProgress = false;
+    IcdMaxAuthTimerCancel();
+    IcdBlacklistTimerCancel();
+    IcdRetestTimerCancel();
 }
 
 void Machine::IcdHandlePassInd() {

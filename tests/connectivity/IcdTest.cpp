@@ -287,6 +287,18 @@ TEST_F(Icd, ADisableStopsACheckAtAnyStage) {
     EXPECT_THAT(outcomes, IsEmpty());
 }
 
+TEST_F(Icd, TheLogShowsTheStepsThatLeaveNoOtherTrace) {
+    using testing::HasSubstr;
+    boot();
+    check();
+    answer(ICD_HTTP_FAILED);
+    clearLog();
+    machine->IcdDisableInd();
+    EXPECT_THAT(loggedLines("TimerCancel"), ElementsAre(HasSubstr("IcdMaxAuthTimerCancel"),
+                                                        HasSubstr("IcdBlacklistTimerCancel"),
+                                                        HasSubstr("IcdRetestTimerCancel")));
+}
+
 TEST_F(Icd, TheOutcomeCallbackMayDisableAndReset) {
     config().MaxAuthTime = 1;
     const struct {

@@ -88,6 +88,15 @@ size_t HostTest::logged(std::string_view text) const {
         mLog, [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+std::vector<std::string> HostTest::loggedLines(std::string_view text) const {
+    const std::scoped_lock lock(mLogMutex);
+    std::vector<std::string> lines;
+    std::ranges::copy_if(mLog, std::back_inserter(lines), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    });
+    return lines;
+}
+
 void HostTest::clearLog() {
     const std::scoped_lock lock(mLogMutex);
     mLog.clear();
