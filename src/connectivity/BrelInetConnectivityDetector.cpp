@@ -282,6 +282,7 @@ void BrelInetConnectivityDetector::updateIcdHistory(const char* bssid, bool succ
         HUX_LOGE("Failed to allocate memory for BSSID=%s", "null");
         return;
     }
+    HUX_LOGD("Current ICD history for BSSID %s is %u", bssid, mHistory.bitsOf(bssid));
     const BrelModulesConfigType* config = activeModulesConfiguration();
     if (!config) {
         HUX_LOGE("Could not get BrelModulesConfigType");

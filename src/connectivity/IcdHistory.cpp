@@ -90,9 +90,13 @@ bool IcdHistory::isLongTermGood(uint32_t bits, uint32_t count, uint8_t pastSize)
     return good;
 }
 
+uint32_t IcdHistory::bitsOf(const std::string& bssid) const {
+    const auto found = mRecords.find(bssid);
+    return found == mRecords.end() ? 0 : found->second.bits;
+}
+
 void IcdHistory::record(const std::string& bssid, bool success, uint8_t pastSize) {
     BrelIcdHistoryRecord_t& record = mRecords[bssid];
-    HUX_LOGD("Current ICD history for BSSID %s is %u", bssid.c_str(), record.bits);
     record.bits = (record.bits << 1) & lowBits(pastSize);
     if (success) noteSuccess(record);
     record.count = saturate<uint32_t>(uint64_t{record.count} + 1);

@@ -19,6 +19,8 @@ public:
     bool vouchesFor(const std::string& bssid, time_t now, const BrelIcdMgrConfigType& config) const;
     static bool isLongTermGood(uint32_t bits, uint32_t count, uint8_t pastSize);
 
+    // The results so far, newest in bit 0; none for an access point without history.
+    uint32_t bitsOf(const std::string& bssid) const;
     void record(const std::string& bssid, bool success, uint8_t pastSize);
     // In memory only. False for an access point without history.
     bool markNewestFailed(const std::string& bssid);

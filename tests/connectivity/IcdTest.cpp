@@ -297,6 +297,17 @@ TEST_F(Icd, TheLogShowsTheStepsThatLeaveNoOtherTrace) {
     EXPECT_THAT(loggedLines("TimerCancel"), ElementsAre(HasSubstr("IcdMaxAuthTimerCancel"),
                                                         HasSubstr("IcdBlacklistTimerCancel"),
                                                         HasSubstr("IcdRetestTimerCancel")));
+
+    check();
+    clearLog();
+    policy.reset();
+    answer(ICD_HTTP_PASSED);
+    const std::vector<std::string> lines = loggedLines("");
+    const auto told =
+        std::ranges::find(lines, "Current ICD history for BSSID " + std::string(kBssid) + " is 0");
+    EXPECT_NE(std::find(told, lines.end(), "Could not get BrelModulesConfigType"), lines.end())
+        << "the history is told before the configuration is looked for";
+    EXPECT_THAT(history(), ElementsAre("1|0"));
 }
 
 TEST_F(Icd, TheOutcomeCallbackMayDisableAndReset) {
