@@ -92,6 +92,7 @@ private:
 
     // BQSamplingSteps.cpp
     BqeStartResult beginEstimation();
+    BqeStartResult refuseConfiguration(const char* error);
     static int PassUnmeasuredCb(void* sampling);
     static int runStep(void* sampling, void (BQSampling::*step)(), const char* whenNoSrm = kNoSrm);
     void schedule(Role role, OrvTimer::Callback step, Delay delay = {});

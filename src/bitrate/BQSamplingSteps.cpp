@@ -21,13 +21,10 @@ using enum BitrateStatus::Flag;
 
 BqeStartResult BQSampling::beginEstimation() {
     HandleStatusChange(BQE_EVENT_START);
-    if (const char* error = OrvSrm::getInstance() ? mSettings.error() : "srm is NULL") {
-        HandleStatusChange(BQE_EVENT_CONFIG_ERROR, error);
-        schedule(Role::kStart, PassUnmeasuredCb);
-        return BQE_START_CONFIG_ERROR;
-    }
+    if (const char* error = mSettings.error()) return refuseConfiguration(error);
     HUX_LOGD("Config params, poll interval %d ms, burst duration %d ms, passive BQE duration %u ms",
              mSettings.poll->PollInterval, mSettings.poll->BurstDuration, mSettings.durationMillis);
+    if (!OrvSrm::getInstance()) return refuseConfiguration("srm is NULL");
     mSampler.configure(*mSettings.poll);
 
     listen(mWlanEvent, SRM_WLAN_STATUS_CHANGE_EVENT, WlanStatusChangeEventHandler);
@@ -36,6 +33,12 @@ BqeStartResult BQSampling::beginEstimation() {
     mStatus.set(WAITING_FOR_ICD_PARAMS);
     schedule(Role::kStart, StartBqeCB);
     return BQE_START_OK;
+}
+
+BqeStartResult BQSampling::refuseConfiguration(const char* error) {
+    HandleStatusChange(BQE_EVENT_CONFIG_ERROR, error);
+    schedule(Role::kStart, PassUnmeasuredCb);
+    return BQE_START_CONFIG_ERROR;
 }
 
 // The access point is not to blame for our configuration, and no verdict comes without a result.
@@ -67,9 +70,14 @@ void BQSampling::listen(Subscription<SrmEvent>& subscription, SrmEvent event,
 bool BQSampling::isWellFormed(SrmEvent expected, SrmEvent event, const void* data, void* sampling) {
     if (!callbackOwner<BQSampling>(sampling, kLogModule)) return false;
     if (event == expected) return eventData<void>(data, kLogModule) != nullptr;
-    HUX_LOGE(
-        "Wlan status change Event handler in bit rate estimator called with incorrect event:[%d]",
-        event);
+    if (expected == SRM_WLAN_STATUS_CHANGE_EVENT || expected == SRM_ICD_RESULT_EVENT) {
+        HUX_LOGE(
+            "Wlan status change Event handler in bit rate estimator called with incorrect "
+            "event:[%d]",
+            event);
+    } else {
+        HUX_LOGE("Ignoring event %d in the handler of event %d", event, expected);
+    }
     return false;
 }
 

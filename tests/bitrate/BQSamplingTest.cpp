@@ -191,6 +191,26 @@ TEST_F(Roads, AnUnusableConfigurationIsAnErrorAndHoldsNobodyUp) {
     }
 }
 
+TEST_F(Roads, WithoutAResourceManagerTheConfigurationIsStillJudgedFirst) {
+    const std::pair<std::map<orv_rat_type, BrelBeePollParametersType>, const char*> cases[] = {
+        {{{ORV_RAT_WWAN, {}}}, "Failed to find WLAN entry in the poll parameters configuration"},
+        {{{ORV_RAT_WLAN, {.PollInterval = 0}}}, "Invalid poll interval in the configuration"},
+        {{{ORV_RAT_WLAN, {.TopN = 0}}}, "Invalid top N element in the configuration"},
+        {policy().bqe.BeePollParams, "srm is NULL"},
+    };
+    for (const auto& [entries, reason] : cases) {
+        policy().bqe.BeePollParams = entries;
+        Client& client = addClient();
+        clearLog();
+        host.resources.ready = false;
+        EXPECT_EQ(client.start(), BQE_START_CONFIG_ERROR);
+        host.resources.ready = true;
+        EXPECT_EQ(logged(std::string("STARTED -> STOPPED reason=") + reason), 1U) << reason;
+        runFor(1s);
+        EXPECT_THAT(client.results, kForcedPass);
+    }
+}
+
 TEST_F(Roads, ACorruptStoreIsLeftAloneAndAllowsNoDownload) {
     const std::string rubbish(4096, 'x');
     sampling.reset();
