@@ -294,19 +294,17 @@ TEST_F(Icd, TheLogShowsTheStepsThatLeaveNoOtherTrace) {
     answer(ICD_HTTP_FAILED);
     clearLog();
     machine->IcdDisableInd();
-    EXPECT_THAT(loggedLines("TimerCancel"), ElementsAre(HasSubstr("IcdMaxAuthTimerCancel"),
-                                                        HasSubstr("IcdBlacklistTimerCancel"),
-                                                        HasSubstr("IcdRetestTimerCancel")));
+    EXPECT_THAT(loggedLines({"TimerCancel"}), ElementsAre(HasSubstr("IcdMaxAuthTimerCancel"),
+                                                          HasSubstr("IcdBlacklistTimerCancel"),
+                                                          HasSubstr("IcdRetestTimerCancel")));
 
     check();
     clearLog();
     policy.reset();
     answer(ICD_HTTP_PASSED);
-    const std::vector<std::string> lines = loggedLines("");
-    const auto told =
-        std::ranges::find(lines, "Current ICD history for BSSID " + std::string(kBssid) + " is 0");
-    EXPECT_NE(std::find(told, lines.end(), "Could not get BrelModulesConfigType"), lines.end())
-        << "the history is told before the configuration is looked for";
+    EXPECT_THAT(loggedLines({"Current ICD history", "Could not get BrelModulesConfigType"}),
+                ElementsAre(std::string("Current ICD history for BSSID ") + kBssid + " is 0",
+                            "Could not get BrelModulesConfigType"));
     EXPECT_THAT(history(), ElementsAre("1|0"));
 }
 

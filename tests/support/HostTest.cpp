@@ -88,11 +88,13 @@ size_t HostTest::logged(std::string_view text) const {
         mLog, [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
-std::vector<std::string> HostTest::loggedLines(std::string_view text) const {
+std::vector<std::string> HostTest::loggedLines(
+    std::initializer_list<std::string_view> texts) const {
     const std::scoped_lock lock(mLogMutex);
     std::vector<std::string> lines;
     std::ranges::copy_if(mLog, std::back_inserter(lines), [&](const std::string& line) {
-        return line.find(text) != std::string::npos;
+        return std::ranges::any_of(
+            texts, [&](std::string_view text) { return line.find(text) != std::string::npos; });
     });
     return lines;
 }

@@ -47,8 +47,8 @@ protected:
 
     // How many log lines contain `text`.
     size_t logged(std::string_view text) const;
-    // The log lines that contain `text`, in the order written.
-    std::vector<std::string> loggedLines(std::string_view text) const;
+    // The log lines that contain any of `texts`, in the order written.
+    std::vector<std::string> loggedLines(std::initializer_list<std::string_view> texts) const;
     void clearLog();
 
     static size_t openDescriptorCount();
