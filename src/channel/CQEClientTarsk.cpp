@@ -117,9 +117,10 @@ CQEClientTarsk::MacVerdict CQEClientTarsk::judgeMac(float avg) {
 
 CQEClientTarsk::MacVerdict CQEClientTarsk::judgeInterval(float avg, int64_t elapsedMillis) {
     const RateTest rx = low_rx_rate();
-    const RateTest tx = low_tx_rate();
-    if (rx.overflow || tx.overflow) return restartAfterOverflow();
+    if (rx.overflow) return restartAfterOverflow();
     const bool rxBad = isRxBad(rx.low);
+    const RateTest tx = low_tx_rate();
+    if (tx.overflow) return restartAfterOverflow();
     const bool txBad = isTxBad(tx.low);
     if (mIsTolvProfile) mScore.scoreMac(rx.low, tx.low, mFiltered, mConfig.tarskConfigType);
 

@@ -339,10 +339,20 @@ TEST_P(Tarsk, NeitherAnEmptyIntervalNorACounterResetSpoilsTheThroughput) {
 
 TEST_P(Tarsk, SumsBeyondThirtyTwoBitsStartTheEstimateAfresh) {
     constexpr uint32_t kHalf = 0x8000'0000;
-    for (const Counts& counts :
-         {Counts{.data_mpdu_rx = 50, .data_mpdu_err_rx = UINT32_MAX - 9},
-          Counts{.data_mpdu_err_rx = 20, .tx_bw_counters = {0, kHalf + 9, kHalf + 9}}}) {
+    constexpr const char* kRxBad = "rx_bad = true";
+    constexpr const char* kOverflow = "Mac stats overflow detected. Reset the stats";
+    const std::pair<Counts, std::vector<const char*>> cases[] = {
+        {{.data_mpdu_rx = 50, .data_mpdu_err_rx = UINT32_MAX - 9}, {kOverflow}},
+        {{.data_mpdu_err_rx = 20, .rx_mcs_counters = {0, kHalf + 9, kHalf + 9}}, {kOverflow}},
+        {{.data_mpdu_err_rx = 20, .tx_bw_counters = {0, kHalf + 9, kHalf + 9}},
+         {kRxBad, kOverflow}},
+    };
+    for (const auto& [counts, lines] : cases) {
+        clearLog();
         EXPECT_THAT(judge(counts), ElementsAre(kGoodMac));
+        std::vector<testing::Matcher<std::string>> told;
+        for (const char* line : lines) told.push_back(testing::HasSubstr(line));
+        EXPECT_THAT(loggedLines({kRxBad, kOverflow}), testing::ElementsAreArray(told));
         interval = kCorrupted;
         sample(-86);
         EXPECT_THAT(clients.front().news(), ElementsAre(kBadRssi)) << "a first sample again";
