@@ -67,7 +67,9 @@ void TQSampling::init() {
 }
 
 OrvRetType TQSampling::Attach(TQEngine* engine) {
-    HUX_LOGT("%s:%d sampleTimeId=%d", HUX_HERE, mSamplingTimer.id());
+    // A stopped sampling shows the id -1.
+    HUX_LOGT("%s:%d sampleTimeId=%d", HUX_HERE,
+             mSamplingTimer.isArmed() ? mSamplingTimer.id() : -1);
     if (!engine) {
         HUX_LOGE("Got NULL pointer in TQE Detach");
         return ORV_RET_ERROR;

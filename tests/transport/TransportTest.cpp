@@ -284,6 +284,11 @@ TEST_F(Transport, PollsOnlyWhileAnEngineIsEnabled) {
     EXPECT_EQ(sampler->Detach(first.engine.get(), true), ORV_RET_OK);
     EXPECT_EQ(sampler->Detach(first.engine.get(), true), ORV_RET_ERROR);
     EXPECT_EQ(sampler->Attach(nullptr), ORV_RET_ERROR);
+    // Each attach names the sampling timer, which has no id while the sampling is stopped.
+    const auto stopped = testing::EndsWith("sampleTimeId=-1");
+    const auto running = testing::ContainsRegex("sampleTimeId=[1-9][0-9]*$");
+    EXPECT_THAT(loggedLines({"sampleTimeId="}),
+                ElementsAre(stopped, running, running, stopped, running));
 }
 
 TEST_F(Transport, AVerdictMayDetachOrDestroyAnyEngine) {
