@@ -13,17 +13,13 @@ constexpr const char* kAddressListPath = "/proc/net/if_inet6";
 constexpr size_t kDigitsInGroup = 4;
 
 // The list gives an address as 32 digits, without colons.
-std::optional<std::string> globalAddressText(std::string digits) {
+bool isGlobal(std::string digits) {
     for (size_t at = kDigitsInGroup; at < digits.size(); at += kDigitsInGroup + 1) {
         digits.insert(at, 1, ':');
     }
     in6_addr address{};
-    if (inet_pton(AF_INET6, digits.c_str(), &address) != 1 || IN6_IS_ADDR_LINKLOCAL(&address) ||
-        IN6_IS_ADDR_UNSPECIFIED(&address) || IN6_IS_ADDR_LOOPBACK(&address)) {
-        return std::nullopt;
-    }
-    char text[INET6_ADDRSTRLEN];
-    return inet_ntop(AF_INET6, &address, text, sizeof text);
+    return inet_pton(AF_INET6, digits.c_str(), &address) == 1 && !IN6_IS_ADDR_LINKLOCAL(&address) &&
+           !IN6_IS_ADDR_UNSPECIFIED(&address) && !IN6_IS_ADDR_LOOPBACK(&address);
 }
 
 }  // namespace
@@ -35,8 +31,7 @@ std::optional<std::vector<std::string>> globalIpv6Addresses(std::string_view ifN
     std::vector<std::string> addresses;
     std::string digits, index, prefix, scope, flags, name;
     while (list >> digits >> index >> prefix >> scope >> flags >> name) {
-        const auto text = name == ifName ? globalAddressText(digits) : std::nullopt;
-        if (text) addresses.push_back(*text);
+        if (name == ifName && isGlobal(digits)) addresses.push_back(digits);
     }
     return addresses;
 }

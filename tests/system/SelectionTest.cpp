@@ -356,7 +356,7 @@ TEST_F(Selection, TheIpv6ResetOnlyNamesTheGlobalAddressesOfTheOldDefault) {
               "20010db8000100000000000000000002 02 40 00 80    wlan0\n");
     host.setDefaultNetwork(ORV_RAT_WLAN);
     EXPECT_EQ(logged("SIOCKILLADDR"), 1U);
-    EXPECT_EQ(logged("ipV6address=2001:db8:2::2 "), 1U);
+    EXPECT_EQ(logged("ipV6address=20010db8000200000000000000000002 "), 1U);
 }
 
 TEST_F(Selection, TheHostsReportsReleaseWhatTheLibraryHolds) {
