@@ -74,6 +74,7 @@ public:
         const ByteSpan whole(reinterpret_cast<const uint8_t*>(message),
                              std::min<size_t>(length, message->nlmsg_len));
         mType = message->nlmsg_type;
+        mFlags = message->nlmsg_flags;
         mPayload = whole.subspan(sizeof(nlmsghdr));
     }
 
@@ -82,6 +83,7 @@ public:
         : NetlinkMessage(message, message ? message->nlmsg_len : 0) {}
 
     uint16_t type() const { return mType; }
+    uint16_t flags() const { return mFlags; }
     ByteSpan payload() const { return mPayload; }
 
     // The fixed part that follows the header.
@@ -98,6 +100,7 @@ public:
 
 private:
     uint16_t mType = 0;
+    uint16_t mFlags = 0;
     ByteSpan mPayload;
 };
 

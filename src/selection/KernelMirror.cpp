@@ -70,6 +70,7 @@ bool KernelMirror::acceptRoute(const NetlinkMessage& message, BrelRoute& route) 
     if (body->rtm_dst_len != 0) return true;
 
     if (!isWlan(route.devid)) {
+        forgetReplacedDefaultRoute(message, *body);
         HUX_LOGD("Ignoring default route, v4Count:%d v6Count:%d", mWlanDefaultRoutesV4.load(),
                  mWlanDefaultRoutesV6.load());
         return false;
@@ -149,15 +150,26 @@ void KernelMirror::handleRoute(const NetlinkMessage& message) {
     mRoutes.Dump();
 }
 
+KernelMirror::DefaultRoute KernelMirror::defaultRouteOf(const NetlinkMessage& message,
+                                                        const rtmsg& body) {
+    return {.family = body.rtm_family,
+            .table = body.rtm_table,
+            .tos = body.rtm_tos,
+            .priority = routePriority(message)};
+}
+
 void KernelMirror::countDefaultRoute(const NetlinkMessage& message, const rtmsg& body,
                                      uint32_t device) {
-    const DefaultRoute route{.family = body.rtm_family,
-                             .table = body.rtm_table,
-                             .tos = body.rtm_tos,
-                             .priority = routePriority(message)};
+    const DefaultRoute route = defaultRouteOf(message, body);
     if (message.type() == RTM_NEWROUTE) mWlanDefaultRoutes.insert_or_assign(route, device);
     if (message.type() == RTM_DELROUTE) mWlanDefaultRoutes.erase(route);
     recount();
+}
+
+// A change that moves the Wi-Fi's default route to another device announces only the new one.
+void KernelMirror::forgetReplacedDefaultRoute(const NetlinkMessage& message, const rtmsg& body) {
+    if (message.type() != RTM_NEWROUTE || !(message.flags() & NLM_F_REPLACE)) return;
+    if (mWlanDefaultRoutes.erase(defaultRouteOf(message, body)) != 0) recount();
 }
 
 void KernelMirror::forgetRoutesOf(uint32_t index) {

@@ -53,7 +53,9 @@ private:
     void handleRoute(const NetlinkMessage& message);
     void addAddress(const BrelInterfaceAddress& address);
     void removeAddress(const BrelInterfaceAddress& address);
+    static DefaultRoute defaultRouteOf(const NetlinkMessage& message, const rtmsg& body);
     void countDefaultRoute(const NetlinkMessage& message, const rtmsg& body, uint32_t device);
+    void forgetReplacedDefaultRoute(const NetlinkMessage& message, const rtmsg& body);
     void forgetRoutesOf(uint32_t index);
     void recount();
     bool isWlan(uint32_t index) const;

@@ -51,6 +51,7 @@ struct Route {
     uint8_t table = kLocalTable;
     uint8_t kind = RTN_UNICAST;
     uint32_t priority = 0;  // as the kernel's IPv4 messages, which give none for 0
+    uint16_t flags = 0;     // NLM_F_REPLACE when the route takes the place of another
 };
 
 Bytes route(uint16_t type, const Route& route) {
@@ -60,6 +61,7 @@ Bytes route(uint16_t type, const Route& route) {
                              .rtm_dst_len = route.length,
                              .rtm_table = route.table,
                              .rtm_type = route.kind})
+        .flags(route.flags)
         .attribute(RTA_OIF, route.device)
         .rawAttribute(RTA_DST, addressBytes(route.dest));
     if (route.priority != 0) message.attribute(RTA_PRIORITY, route.priority);
@@ -229,6 +231,16 @@ TEST_F(InterfaceManager, CountsEachDefaultRouteOnceHoweverOftenItIsAnnounced) {
     EXPECT_EQ(wlanDefaultRoutes(), std::pair(true, false)) << "the legacy table's is left";
 
     receive(route(RTM_DELROUTE, legacy));
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
+}
+
+TEST_F(InterfaceManager, ADefaultRouteMovedToAnotherDeviceIsNoLongerTheWifis) {
+    receive(route(RTM_NEWROUTE, {"0.0.0.0", 0, kWifi}));
+    receive(route(RTM_NEWROUTE, {"0.0.0.0", 0, kOther}));
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(true, false)) << "appended beside it";
+
+    receive(route(RTM_NEWROUTE,
+                  {.dest = "0.0.0.0", .length = 0, .device = kOther, .flags = NLM_F_REPLACE}));
     EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
 }
 

@@ -258,6 +258,14 @@ TEST_F(Selection, AChangedDefaultRouteOfTheWifiIsCountedOnce) {
         reconfigure(deleted);
         EXPECT_FALSE(interfaces().IsWlanDefRouteExist(family)) << family;
     }
+
+    // A change may also move the route away from the Wi-Fi.
+    reconfigure(R"(ip route add default via 192.0.2.1 dev wlan0 table 97
+                   ip -6 route add default via 2001:db8:1::1 dev wlan0 table 97 metric 1024)");
+    reconfigure(R"(ip route change default via 198.51.100.1 dev rmnet0 table 97
+                   ip -6 route replace default via 2001:db8:2::1 dev rmnet0 table 97 metric 1024)");
+    EXPECT_FALSE(interfaces().IsWlanDefRouteExist(AF_INET));
+    EXPECT_FALSE(interfaces().IsWlanDefRouteExist(AF_INET6));
 }
 
 // The kernel keeps the routes of a link without carrier, and drops those of a link set down.

@@ -29,6 +29,15 @@ public:
         return append(bytesOf(body));
     }
 
+    // Adds to the latest message's flags.
+    NetlinkBuilder& flags(uint16_t flags) {
+        nlmsghdr header;
+        std::memcpy(&header, &mBytes[mMessageStart], sizeof header);
+        header.nlmsg_flags |= flags;
+        std::memcpy(&mBytes[mMessageStart], &header, sizeof header);
+        return *this;
+    }
+
     template <typename Value>
     NetlinkBuilder& attribute(uint16_t type, const Value& value) {
         return rawAttribute(type, bytesOf(value));
