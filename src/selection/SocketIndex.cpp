@@ -12,13 +12,28 @@ auto hasAppFd(int appFd) {
     return [=](const BrelSocket* socket) { return socket->details().appFd == appFd; };
 }
 
-std::vector<BrelSocket*> withoutAppFd(const SocketIndex::SocketSet& sockets) {
+template <typename Sockets>
+std::vector<BrelSocket*> withoutAppFd(const Sockets& sockets) {
     std::vector<BrelSocket*> found;
     std::ranges::copy_if(sockets, std::back_inserter(found), hasAppFd(BrelSocket::kNoAppFd));
     return found;
 }
 
 }  // namespace
+
+void SocketIndex::OrderedSockets::insert(BrelSocket* socket) {
+    const auto position = std::ranges::lower_bound(mSockets, socket, std::less<>());
+    if (position == mSockets.end() || *position != socket) mSockets.insert(position, socket);
+}
+
+void SocketIndex::OrderedSockets::erase(BrelSocket* socket) {
+    const auto position = std::ranges::lower_bound(mSockets, socket, std::less<>());
+    if (position != mSockets.end() && *position == socket) mSockets.erase(position);
+}
+
+bool SocketIndex::OrderedSockets::contains(BrelSocket* socket) const {
+    return std::ranges::binary_search(mSockets, socket, std::less<>());
+}
 
 void SocketIndex::add(AppId app, int comfd, BrelSocket* socket) {
     Application& application = mApplications[app];
@@ -38,7 +53,7 @@ bool SocketIndex::remove(BrelSocket* socket) {
     if (!owner) return false;
 
     const AppId app = owner.mapped();
-    SocketSet& sockets = mApplications[app].sockets;
+    OrderedSockets& sockets = mApplications[app].sockets;
     sockets.erase(socket);
     if (sockets.empty()) {
         forgetApplication(app);
@@ -71,7 +86,7 @@ std::vector<BrelSocket*> SocketIndex::hangUp(int comfd) {
 BrelSocket* SocketIndex::find(AppId app, int appFd) const {
     const auto application = mApplications.find(app);
     if (application == mApplications.end()) return nullptr;
-    const SocketSet& sockets = application->second.sockets;
+    const OrderedSockets& sockets = application->second.sockets;
     const auto found = std::ranges::find_if(sockets, hasAppFd(appFd));
     return found == sockets.end() ? nullptr : *found;
 }
@@ -131,6 +146,10 @@ void SocketIndex::dumpSocketsByConnection() const {
 }
 
 void SocketIndex::dump(const SocketSet& sockets) {
+    for (const BrelSocket* socket : sockets) socket->Dump();
+}
+
+void SocketIndex::dump(const OrderedSockets& sockets) {
     for (const BrelSocket* socket : sockets) socket->Dump();
 }
 

@@ -17,6 +17,24 @@ public:
     using AppId = std::pair<int, int>;  // uid and pid
     using SocketSet = std::set<BrelSocket*>;
 
+    // Sockets in the order of their addresses, as the walks of the index need them. Kept as a
+    // sorted array: a selection adds one among an application's many, and a search in one block of
+    // memory costs far less than a walk through a tree's scattered nodes.
+    class OrderedSockets {
+    public:
+        using const_iterator = std::vector<BrelSocket*>::const_iterator;
+
+        void insert(BrelSocket* socket);
+        void erase(BrelSocket* socket);
+        bool contains(BrelSocket* socket) const;
+        bool empty() const { return mSockets.empty(); }
+        const_iterator begin() const { return mSockets.begin(); }
+        const_iterator end() const { return mSockets.end(); }
+
+    private:
+        std::vector<BrelSocket*> mSockets;
+    };
+
     void add(AppId app, int comfd, BrelSocket* socket);
     // Returns whether it was there.
     bool remove(BrelSocket* socket);
@@ -37,9 +55,11 @@ public:
 private:
     struct Application {
         // Includes those whose connection has hung up.
-        SocketSet sockets;
-        std::map<int, SocketSet> connections;
+        OrderedSockets sockets;
+        std::map<int, OrderedSockets> connections;
     };
+
+    static void dump(const OrderedSockets& sockets);
 
     void leaveConnection(AppId app, BrelSocket* socket);
     void forgetUser(int comfd, AppId app);
