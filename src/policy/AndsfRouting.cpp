@@ -198,7 +198,7 @@ AndsfRouting::Rats AndsfRouting::getAccessTypeHelper(const GetAccessTypeParams& 
 void AndsfRouting::getValidIsrps(const std::string& plmn, bool roaming) {
     HUX_LOGD("Getting Valid ISRPs");
     if (plmn.empty()) HUX_LOGD("Null PLMN, only roaming used to get ISRP");
-    mDatabase.collectIds(kSelectIsrpFlows, mIsrpFlows, roaming, plmn);
+    mDatabase.collectKeptIds(kSelectIsrpFlows, mIsrpFlows, roaming, plmn);
     HUX_LOGD("%zu valid flows from ISRPs = {%s}", mIsrpFlows.size(), idsText(mIsrpFlows).c_str());
 }
 
@@ -210,7 +210,7 @@ void AndsfRouting::getValidIpFlows(const GetAccessTypeParams& params) {
                          params.source.port, params.appName);
     HUX_LOGD("%zu valid flows that are associated with a specific ip_flow = {%s}", mIpFlows.size(),
              idsText(mIpFlows).c_str());
-    mDatabase.collectIds(kSelectFlowsWithoutIpFlow, mIpFlows);
+    mDatabase.collectKeptIds(kSelectFlowsWithoutIpFlow, mIpFlows);
     HUX_LOGD("%zu valid flows including flows not associated with any ip_flow = {%s}",
              mIpFlows.size(), idsText(mIpFlows).c_str());
 }
@@ -221,9 +221,9 @@ void AndsfRouting::getValidRoutingCriteria(int date, int time) {
                  idsText(mCriteriaFlows).c_str());
     };
     HUX_LOGD("Getting Valid Routing Criteria");
-    mDatabase.collectIds(kSelectCriteriaFlows, mCriteriaFlows, date, time);
+    mDatabase.collectKeptIds(kSelectCriteriaFlows, mCriteriaFlows, date, time);
     logFlows();
-    mDatabase.collectIds(kSelectFlowsWithoutCriteria, mCriteriaFlows);
+    mDatabase.collectKeptIds(kSelectFlowsWithoutCriteria, mCriteriaFlows);
     logFlows();
 }
 
@@ -243,7 +243,7 @@ AndsfRouting::Rule AndsfRouting::getHighestPriorityFlow() {
     HUX_LOGD("Getting highest priority flow");
     RuleSearch search{intersectFlows()};
     const bool searched =
-        !search.validFlows.empty() && mDatabase.query(kSelectRules, getRuleCallback, &search);
+        !search.validFlows.empty() && mDatabase.keptQuery(kSelectRules, getRuleCallback, &search);
     const Rule rule = searched ? search.best : Rule{};
     HUX_LOGD("highest priority flow = {flow_id=%d priority=%d}", rule.flowId, rule.priority);
     return rule;
@@ -262,7 +262,7 @@ int AndsfRouting::getRuleCallback(void* search, int /*columns*/, char** values, 
 AndsfRouting::Rats AndsfRouting::getAllowedAccesses(int flowId, const std::string& bssid) {
     HUX_LOGD("Getting RAT preference list for flowId: %d", flowId);
     AccessList list{bssid};
-    if (!mDatabase.query(kSelectAccesses, getAllowedAccessesCallback, &list, flowId)) {
+    if (!mDatabase.keptQuery(kSelectAccesses, getAllowedAccessesCallback, &list, flowId)) {
         return {kNoRule};
     }
     if (list.allowed.empty()) return list.notForbidden();

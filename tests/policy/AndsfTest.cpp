@@ -177,6 +177,77 @@ TEST_F(AndsfTest, RoutingPreparesNothingAfterTheFirstSocketAndKeepsNoLock) {
     EXPECT_THAT(route(), ElementsAre(kCell));
 }
 
+// Sockets follow each other closely, so the routing keeps rows between them: they must never
+// outlive the contents that gave them, however the file changes.
+TEST_F(AndsfTest, RoutingFollowsEveryChangeOfTheDatabase) {
+    const struct {
+        std::string rows;
+        std::string change;
+        Rats before;
+        Rats after;
+    } cases[] = {
+        {"", "UPDATE isrp SET Roaming = 1", {kWifi}, {kNoRule}},
+        {"", "INSERT INTO ip_flows (flow_id, AddressType) VALUES (1, 'IPv6')", {kWifi}, {kNoRule}},
+        {"",
+         "INSERT INTO routing_criteria VALUES (1, 4); INSERT INTO time_of_day VALUES (4, 1, 2, "
+         "NULL, NULL)",
+         {kWifi},
+         {kNoRule}},
+        {"INSERT INTO routing_criteria VALUES (1, 4); INSERT INTO time_of_day VALUES (4, NULL, "
+         "NULL, NULL, NULL)",
+         "UPDATE time_of_day SET TimeStop = 1",
+         {kWifi},
+         {kNoRule}},
+        {"INSERT INTO flowbased VALUES (2, 1, 9); INSERT INTO routing_rule VALUES (2, 1, NULL, 1)",
+         "UPDATE flowbased SET RulePriority = 1 WHERE flow_id = 2",
+         {kWifi},
+         {kCell}},
+        {"", "UPDATE routing_rule SET AccessTechnology = 1", {kWifi}, {kCell}},
+    };
+    start();
+    for (const bool replaced : {false, true}) {
+        for (const auto& [rows, change, before, after] : cases) {
+            SCOPED_TRACE(change);
+            install(kOneRule + rows);
+            EXPECT_EQ(route(), before);
+            EXPECT_EQ(route(), before);
+            if (replaced) {
+                device.writeAndsf(kOneRule + rows + ";" + change);
+                host.raise(SRM_ANDSF_REPLACED_EVENT);
+            } else {
+                sql(kAndsfPath, change);
+            }
+            EXPECT_EQ(route(), after)
+                << (replaced ? "after a replacement" : "after a change in place");
+        }
+    }
+}
+
+TEST_F(AndsfTest, ASocketThatFollowsAnotherLogsWhatTheFirstLogged) {
+    host.associate(kSsid, kBssid);
+    store();
+    install(kOneRule + R"(
+        INSERT INTO flowbased VALUES (2, 1, 9);
+        INSERT INTO routing_criteria VALUES (2, 4);
+        INSERT INTO time_of_day VALUES (4, NULL, NULL, NULL, NULL);
+        INSERT INTO routing_rule VALUES (1, 1, NULL, 2), (1, 3, '02:00', 3), (1, 3, '02:01', 1))");
+    const auto linesOfARoute = [this] {
+        clearLog();
+        EXPECT_THAT(route(), ElementsAre(kWifi, kCell, kWifi));
+        std::vector<size_t> counts;
+        for (const char* text :
+             {"SQL smt", "Current dealing with: 3 02:00 3", "Current rule: 1  2",
+              "2 valid flows from ISRPs = {1 2}", "1 valid flows from RC = {2}",
+              "2 valid flows from RC = {2 1}", "highest priority flow = {flow_id=1 priority=5}"}) {
+            counts.push_back(logged(text));
+        }
+        return counts;
+    };
+    const std::vector<size_t> first = linesOfARoute();
+    EXPECT_THAT(first, testing::Each(testing::Gt(0U)));
+    EXPECT_EQ(linesOfARoute(), first);
+}
+
 TEST_F(AndsfTest, AFlowDescriptionMatchesTheSocketFromTheServersSide) {
     const struct {
         std::string columns;
