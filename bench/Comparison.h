@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Measurement.h"
 
@@ -18,19 +20,31 @@ public:
     virtual Microseconds floor() = 0;
 };
 
-// One iteration measures both sides, so that whatever disturbs the machine meets them alike.
+// One iteration, a round, measures both sides, so that whatever disturbs the machine meets them
+// alike. The row's ratio is the median of the rounds' ratios: a round that something disturbed then
+// moves it no more than any other round does.
 void runSideBySide(benchmark::State& state, Comparison& comparison, double limit);
 
-// Prints the ratio of the two medians for each run of runSideBySide.
+// Prints each row's ratio as runSideBySide measured it, and at the end which rows are over their
+// limits.
 class RatioReporter : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context& /*context*/) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    bool allWithinLimits() const { return mAllWithinLimits; }
+    // Prints the run's last line, which names every row over its limit. Returns whether rows ran
+    // and all are within their limits.
+    bool printVerdict() const;
 
 private:
-    bool mAllWithinLimits = true;
+    struct Row {
+        std::string name;
+        double ratio;
+        double limit;
+    };
+
+    int mRows = 0;
+    std::vector<Row> mOverLimit;
 };
 
 std::unique_ptr<Comparison> compareByteCount();

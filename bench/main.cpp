@@ -15,9 +15,9 @@ void registerComparisons(const PhoneNetwork& network) {
         int rounds;
         std::function<std::unique_ptr<Comparison>()> make;
     } rows[] = {
-        {"byte-count", 1.3, 2000, compareByteCount},
-        {"tcp-poll-100", 1.1, 1000, [&] { return compareTcpPoll(network, 100); }},
-        {"tcp-poll-10000", 1.5, 200, [&] { return compareTcpPoll(network, 10'000); }},
+        {"byte-count", 1.3, 3000, compareByteCount},
+        {"tcp-poll-100", 1.1, 4000, [&] { return compareTcpPoll(network, 100); }},
+        {"tcp-poll-10000", 1.5, 400, [&] { return compareTcpPoll(network, 10'000); }},
         {"select", 4, 1000, [] { return compareSelect(0); }},
         {"select-rules", 12, 400, [] { return compareSelect(20); }},
         {"select-scale", 1.3, 40, compareSelectAtScale},
@@ -60,8 +60,8 @@ int main(int argc, char** argv) try {
     network.buildNetwork();
     registerComparisons(network);
     RatioReporter reporter;
-    const bool ranAny = benchmark::RunSpecifiedBenchmarks(&reporter) > 0;
-    return ranAny && reporter.allWithinLimits() ? EXIT_SUCCESS : EXIT_FAILURE;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return reporter.printVerdict() ? EXIT_SUCCESS : EXIT_FAILURE;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "huxbench: %s\n", error.what());
     return EXIT_FAILURE;
