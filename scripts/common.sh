@@ -36,6 +36,16 @@ need_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
+# need_namespaces COMMAND ends the script unless this user may make private user and network
+# namespaces, in which COMMAND runs.
+need_namespaces() {
+    local refusal
+    refusal=$(unshare -Urn true 2>&1) && return
+    echo "$1 needs unprivileged user and network namespaces, which this machine refuses" \
+        "(${refusal:-unshare -Urn failed}). A chroot, or a container that forbids them, cannot run it." >&2
+    exit 1
+}
+
 # build PRESET [TARGET...]
 build() {
     local preset=$1
