@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -43,27 +44,29 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         std::printf("%s ratio=%.2f limit=%g\n", name.c_str(), ratio, limit);
         std::fprintf(stderr, "    %.2f us against %.2f us\n", run.counters.at(kOperation).value,
                      run.counters.at(kFloor).value);
-        ++mRows;
-        if (ratio > limit) mOverLimit.push_back({name, ratio, limit});
+        mRows.push_back({name, ratio, limit});
     }
 }
 
 bool RatioReporter::printVerdict() const {
-    if (mRows == 0) {
+    std::vector<Row> overLimit;
+    std::ranges::copy_if(mRows, std::back_inserter(overLimit),
+                         [](const Row& row) { return row.ratio > row.limit; });
+    if (mRows.empty()) {
         std::puts("no benchmark ran");
-        return false;
+    } else if (overLimit.empty() && mRows.size() == 1) {
+        std::printf("%s is within its limit\n", mRows.front().name.c_str());
+    } else if (overLimit.empty()) {
+        std::printf("all %zu rows are within their limits\n", mRows.size());
+    } else {
+        // One line, so that the last line of the run names every row that failed.
+        const char* separator = "";
+        for (const Row& row : overLimit) {
+            std::printf("%s%s is over its limit: ratio %.2f, limit %g", separator, row.name.c_str(),
+                        row.ratio, row.limit);
+            separator = "; ";
+        }
+        std::putchar('\n');
     }
-    if (mOverLimit.empty()) {
-        std::printf("all %d rows are within their limits\n", mRows);
-        return true;
-    }
-    // One line, so that the last line of the run names every row that failed.
-    const char* separator = "";
-    for (const Row& row : mOverLimit) {
-        std::printf("%s%s is over its limit: ratio %.2f, limit %g", separator, row.name.c_str(),
-                    row.ratio, row.limit);
-        separator = "; ";
-    }
-    std::putchar('\n');
-    return false;
+    return !mRows.empty() && overLimit.empty();
 }

@@ -43,8 +43,7 @@ private:
         double limit;
     };
 
-    int mRows = 0;
-    std::vector<Row> mOverLimit;
+    std::vector<Row> mRows;
 };
 
 std::unique_ptr<Comparison> compareByteCount();
