@@ -24,5 +24,7 @@ private:
 
     UniqueFd mSocket;
     standin::Bytes mRequest;
-    alignas(nlmsghdr) char mBuffer[kLargestDatagram];
+    // On a page of its own, so that where the heap puts this object cannot slow the kernel's copies
+    // into it: otherwise one run in ten read its link dumps some 8% slower than the next.
+    alignas(4096) char mBuffer[kLargestDatagram];
 };
