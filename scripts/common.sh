@@ -42,7 +42,8 @@ need_namespaces() {
     local refusal
     refusal=$(unshare -Urn true 2>&1) && return
     echo "$1 needs unprivileged user and network namespaces, which this machine refuses" \
-        "(${refusal:-unshare -Urn failed}). A chroot, or a container that forbids them, cannot run it." >&2
+        "(${refusal:-unshare -Urn failed}). A chroot, or a container that forbids them," \
+        "cannot run it." >&2
     exit 1
 }
 
