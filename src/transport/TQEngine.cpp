@@ -26,11 +26,7 @@ constexpr uint32_t kLastPollCounted = 100;
 constexpr uint32_t kPollAfterLast = 4;
 
 uint32_t countOf(const TqRecord& record, TqSample::OrvTqeSampleResultType result) {
-    return std::ranges::count(record.samples, result, &TqSample::result);
-}
-
-void dropOldest(std::vector<TqSample>& samples, size_t count) {
-    samples.erase(samples.begin(), samples.begin() + std::min(count, samples.size()));
+    return record.samples.count(result);
 }
 
 float fraction(uint32_t part, uint32_t whole) {
@@ -92,9 +88,10 @@ void TQEngine::purge() {
 }
 
 void TQEngine::trim(uint32_t count) {
+    mRecords.samplesChanged();
     for (auto& [socket, record] : mRecords) {
         const auto before = static_cast<unsigned>(record.samples.size());
-        dropOldest(record.samples, count);
+        record.samples.dropOldest(count);
         if (mVerbose) {
             HUX_LOGD("trim: socket %s n %u before %ul after %ul", describe(socket).c_str(), count,
                      before, static_cast<unsigned>(record.samples.size()));
@@ -134,13 +131,13 @@ void TQEngine::updateTqRecord(const BrelVeshSockAddrUnion& source,
                               const BrelVeshSockAddrUnion& destination, uint8_t state,
                               TqSample sample) {
     const SocketIdentifier socket(source, destination);
-    const auto found = sample.result == TqSample::INVALID ? mRecords.find(socket)
-                                                          : mRecords.try_emplace(socket).first;
-    if (found == mRecords.end()) return;
+    TqRecordTable::Entry* const found =
+        sample.result == TqSample::INVALID ? mRecords.find(socket) : &mRecords.findOrAdd(socket);
+    if (!found) return;
 
     TqRecord& record = found->second;
     if (state != TCP_ESTABLISHED || !addTqSample(record, sample)) {
-        mRecords.erase(found);
+        mRecords.erase(*found);
         if (mVerbose) {
             HUX_LOGD(
                 "updatedTqRecord: ignoring socket %s, state:%d because either all samples are "
@@ -150,7 +147,7 @@ void TQEngine::updateTqRecord(const BrelVeshSockAddrUnion& source,
         return;
     }
     record.result = computeTqRecord(record);
-    record.polled = true;
+    mRecords.markPolled(*found);
     if (mVerbose) {
         HUX_LOGD("updateTqRecord socket %s, result: %s", describe(socket).c_str(),
                  SOCKET_RESULT[record.result]);
@@ -158,10 +155,10 @@ void TQEngine::updateTqRecord(const BrelVeshSockAddrUnion& source,
 }
 
 bool TQEngine::addTqSample(TqRecord& record, TqSample sample) const {
-    std::vector<TqSample>& samples = record.samples;
+    TqSampleWindow& samples = record.samples;
     const size_t window =
         std::max<size_t>(std::chrono::seconds(mTqe.TQETimeWindow) / TQSampling::kPeriod, 1);
-    if (samples.size() >= window) dropOldest(samples, samples.size() - window + 1);
+    if (samples.size() >= window) samples.dropOldest(samples.size() - window + 1);
     samples.push_back(sample);
     if (mVerbose) {
         HUX_LOGD("addTqSample: %s, cur size trv %zu N %zu mc_ttw %u",
@@ -284,14 +281,22 @@ void TQEngine::computeTQE() {
 }
 
 TQEngine::Tally TQEngine::closePoll() {
+    // When every record came again, the table has counted the whole poll as it went. Only verbose
+    // lines still need a look at each record.
+    if (const Tally* counted = mRecords.tallyOfCompletePoll(); counted && !mVerbose) {
+        const Tally tally = *counted;
+        mRecords.endPoll();
+        return tally;
+    }
     Tally tally;
     for (auto position = mRecords.begin(); position != mRecords.end();) {
         auto& [socket, record] = *position;
+        const bool polled = mRecords.isPolled(record);
         if (mVerbose) {
             HUX_LOGD("computeTQE: TQ record %s res %s polled %s v %zu", describe(socket).c_str(),
-                     SOCKET_RESULT[record.result], boolText(record.polled), record.samples.size());
+                     SOCKET_RESULT[record.result], boolText(polled), record.samples.size());
         }
-        if (!std::exchange(record.polled, false)) {
+        if (!polled) {
             position = mRecords.erase(position);
             continue;
         }
@@ -301,6 +306,7 @@ TQEngine::Tally TQEngine::closePoll() {
         }
         ++position;
     }
+    mRecords.endPoll();
     return tally;
 }
 

@@ -3,36 +3,17 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "OrvTypes.h"
 #include "base/BrelVeshSockAddrUnion.h"
 #include "base/Export.h"
-#include "transport/SocketIdentifier.h"
+#include "transport/TqRecordTable.h"
 
 class BrelByteCounter;
 class HuxConfigParameters;
 class TQSampling;
 struct BrelTqeConfigType;
 struct tcp_info;
-
-// What one poll shows of one socket. Only a socket that is receiving and not sending tells
-// anything.
-struct TqSample {
-    enum OrvTqeSampleResultType : uint32_t { INVALID, BAD, GOOD };
-
-    OrvTqeSampleResultType result = INVALID;
-};
-
-// A socket's latest samples, and what they amount to.
-struct TqRecord {
-    enum Result : uint32_t { INCONCLUSIVE, BAD, GOOD };
-
-    Result result = INCONCLUSIVE;
-    bool polled = false;            // seen in the current poll
-    std::vector<TqSample> samples;  // the oldest first
-};
 
 // One client's judge of transport quality. The transport fails when enough downloads are stalled
 // and the Wi-Fi as a whole is slow too. A detector owns it and attaches it to the TQSampling;
@@ -89,11 +70,7 @@ public:
 private:
     friend class TQSampling;
 
-    struct Tally {
-        uint32_t badSockets = 0;
-        uint32_t goodSockets = 0;
-        uint32_t validSamples = 0;
-    };
+    using Tally = TqRecordTable::Tally;
 
     void updateThreshold(const std::string& ssid, orv_rat_subtype subtype);
     void measureThroughput(const std::string& ifName);
@@ -115,7 +92,7 @@ private:
     bool mBbdDisabled = false;
 
     // Looked up once for every socket of every poll.
-    std::unordered_map<SocketIdentifier, TqRecord, SocketIdentifier::Hash> mRecords;
+    TqRecordTable mRecords;
     uint32_t mSampleCount = 0;  // polls
     timespec mLastTime{};
     uint32_t mLastByteCount = 0;

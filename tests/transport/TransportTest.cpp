@@ -85,12 +85,32 @@ protected:
         return client.verdicts;
     }
 
-    // One socket's history: Healthy, Stalled, Idle, Closing, or '.' while it is missing.
+    // Healthy, Stalled, Idle or Closing.
+    static tcp_info infoOf(char state) {
+        const std::map<char, tcp_info> infos{
+            {'H', kHealthy}, {'S', kStalled}, {'I', kIdle}, {'C', kClosing}};
+        return infos.at(state);
+    }
+
+    // One socket's history: a state of infoOf, or '.' while it is missing.
     void play(std::string_view history) {
         for (const char step : history) {
-            const std::map<char, tcp_info> infos{
-                {'H', kHealthy}, {'S', kStalled}, {'I', kIdle}, {'C', kClosing}};
-            setFlows(step == '.' ? std::vector{kIdle} : std::vector{kIdle, infos.at(step)});
+            setFlows(step == '.' ? std::vector{kIdle} : std::vector{kIdle, infoOf(step)});
+            poll(1);
+        }
+    }
+
+    // Polls in which the dump lists, in this order, sockets by the last digit of their port and
+    // their state: "1S2H" is port 1021 stalled and then port 1022 healthy.
+    void list(const std::vector<std::string>& polls) {
+        for (const std::string& listed : polls) {
+            dump = [listed](NetlinkBuilder& reply) {
+                for (size_t at = 0; at + 1 < listed.size(); at += 2) {
+                    const auto port = static_cast<uint16_t>(1020 + listed[at] - '0');
+                    reply.message(TCPDIAG_GETSOCK, socketBetween(Host::kWifiAddress, kPeer, port))
+                        .attribute(INET_DIAG_INFO, infoOf(listed[at + 1]));
+                }
+            };
             poll(1);
         }
     }
@@ -190,11 +210,13 @@ TEST_F(Transport, ASocketIsJudgedOverItsWindow) {
         const char* name;
         int windowSeconds;
         std::string history;
-        const char* verdicts;
+        std::string verdicts;
     } cases[] = {
         {"one sample is too few", 20, "IISS", "+++-"},
         {"one bad sample in seven is within bounds", 20, "SHHHHHH", "+-----+"},
         {"bad samples leave after ten polls", 20, "SSIIIIIIIII", "+---------+"},
+        {"bad samples of a long window leave after twenty polls", 40, "SS" + std::string(19, 'I'),
+         "+" + std::string(19, '-') + "+"},
         {"a missing socket is forgotten", 20, "SS.SS", "+-++-"},
         {"a closing socket is forgotten", 20, "SSCSS", "+-++-"},
         {"a window of nothing holds one sample", 0, "SSS", "+++"},
@@ -203,6 +225,27 @@ TEST_F(Transport, ASocketIsJudgedOverItsWindow) {
         useProfile({{"TQETimeWindow", test.windowSeconds}});
         Client client(*this);
         play(test.history);
+        EXPECT_EQ(client.verdicts, test.verdicts) << test.name;
+    }
+}
+
+// One bad socket among five is within bounds, one among four is not.
+TEST_F(Transport, EachSocketKeepsItsOwnRecordHoweverTheDumpListsThem) {
+    const struct {
+        const char* name;
+        std::vector<std::string> polls;
+        const char* verdicts;
+    } cases[] = {
+        {"in a new order each time",
+         {"1S2H3H4H5H", "5H4H3H2H1S", "2H3H1S4H", "6H1S2H3H4H5H", "1S2H3H4H5H6H"},
+         "++--+"},
+        {"twice in one dump, which the second time makes bad or drops",
+         {"1H2H3H4H", "1H2H3H4H1S", "1H2H2C3H4H5H", "1H2H3H4H5H"},
+         "+---"},
+    };
+    for (const auto& test : cases) {
+        Client client(*this);
+        list(test.polls);
         EXPECT_EQ(client.verdicts, test.verdicts) << test.name;
     }
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// What one poll shows of one socket. Only a socket that is receiving and not sending tells
+// anything.
+struct TqSample {
+    enum OrvTqeSampleResultType : uint32_t { INVALID, BAD, GOOD };
+
+    OrvTqeSampleResultType result = INVALID;
+};
+
+// A socket's latest samples, the oldest first, and how many of them have each result.
+//
+// Every poll reads the counts of every socket, so they are kept as samples come and go rather than
+// counted. A window of the usual length lies inside its record: the kernel's dump has swept the
+// caches by the time the poll reaches a socket, and a second block of memory would cost a second
+// trip to fetch it.
+class TqSampleWindow {
+public:
+    TqSampleWindow() = default;
+    TqSampleWindow(const TqSampleWindow& other);
+    TqSampleWindow& operator=(const TqSampleWindow& other);
+    ~TqSampleWindow() = default;
+
+    size_t size() const { return mSize; }
+    TqSample operator[](size_t index) const { return {resultOf(data()[index])}; }
+    uint32_t count(TqSample::OrvTqeSampleResultType result) const {
+        return mCounts[slotOf(result)];
+    }
+
+    void push_back(TqSample sample);
+    // Drops the `count` oldest, or all of them when there are no more.
+    void dropOldest(size_t count);
+
+private:
+    static constexpr size_t kInline = 16;
+    // The three results, and one slot for any other value, which counts as none of them.
+    static constexpr size_t kSlots = 4;
+
+    static uint8_t slotOf(uint32_t result) { return result < kSlots ? result : kSlots - 1; }
+
+    static TqSample::OrvTqeSampleResultType resultOf(uint8_t stored) {
+        return static_cast<TqSample::OrvTqeSampleResultType>(stored);
+    }
+
+    const uint8_t* data() const { return mHeap ? mHeap.get() : mInline.data(); }
+    uint8_t* data() { return mHeap ? mHeap.get() : mInline.data(); }
+
+    uint32_t mSize = 0;
+    uint32_t mCapacity = kInline;
+    std::array<uint32_t, kSlots> mCounts{};
+    std::array<uint8_t, kInline> mInline{};
+    std::unique_ptr<uint8_t[]> mHeap;  // once a window outgrows mInline
+};
