@@ -4,7 +4,6 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -13,11 +12,6 @@ InetAddr toInetAddr(const BrelVeshSockAddrUnion& address) {
     if (address.family() == AF_INET) return {address.v4.sin_addr.s_addr, address.port()};
     char text[INET6_ADDRSTRLEN];
     return {inet_ntop(address.family(), &address.v6.sin6_addr, text, sizeof text), address.port()};
-}
-
-bool isSame(const InetAddr& a, const InetAddr& b) {
-    return a.getPort() == b.getPort() &&
-           std::memcmp(&a.getAddress(), &b.getAddress(), sizeof(in6_addr)) == 0;
 }
 
 auto rank(const InetAddr& end) {
@@ -34,10 +28,6 @@ uint64_t digest(const InetAddr& end) {
 SocketIdentifier::SocketIdentifier(const BrelVeshSockAddrUnion& from,
                                    const BrelVeshSockAddrUnion& to)
     : source(toInetAddr(from)), destination(toInetAddr(to)) {}
-
-bool SocketIdentifier::operator==(const SocketIdentifier& other) const {
-    return isSame(source, other.source) && isSame(destination, other.destination);
-}
 
 bool SocketIdentifier::operator<(const SocketIdentifier& other) const {
     return std::pair(rank(source), rank(destination)) <

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "InetAddr.h"
 #include "base/BrelVeshSockAddrUnion.h"
@@ -14,10 +15,19 @@ struct HUX_EXPORT SocketIdentifier {
 
     SocketIdentifier(const BrelVeshSockAddrUnion& from, const BrelVeshSockAddrUnion& to);
 
-    bool operator==(const SocketIdentifier& other) const;
+    // Every socket of every poll is compared, so this is inline, and ports go first.
+    bool operator==(const SocketIdentifier& other) const {
+        return isSame(source, other.source) && isSame(destination, other.destination);
+    }
     // By source address, source port, destination address and destination port.
     bool operator<(const SocketIdentifier& other) const;
 
     InetAddr source;
     InetAddr destination;
+
+private:
+    static bool isSame(const InetAddr& a, const InetAddr& b) {
+        return a.getPort() == b.getPort() &&
+               std::memcmp(&a.getAddress(), &b.getAddress(), sizeof(in6_addr)) == 0;
+    }
 };
