@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -35,9 +37,12 @@ bool isNetworkUnused() {
     return std::ifstream("/proc/net/fib_trie").peek() == EOF;
 }
 
-// Otherwise the phone's dumps step over the far end of every connection too, which pads the floor.
+// A namespace made after this has a socket table of its own. Otherwise a dump walks the machine's
+// table, whose size follows the machine's memory, and steps over every socket in it: the far ends
+// of the phone's connections, other programs', and those of namespaces that a run before this one
+// left to the kernel to tear down. That pads the floor, by an amount that changes from run to run.
 // Kernels before 6.1 lack the setting.
-void giveInternetItsOwnSocketTable() {
+void giveNewNamespacesTheirOwnSocketTable() {
     constexpr int kBuckets = 16384;
     std::ofstream("/proc/sys/net/ipv4/tcp_child_ehash_entries") << kBuckets;
 }
@@ -55,7 +60,9 @@ int main(int argc, char** argv) try {
     Phone::useScratchDirectory(argv[1]);
     reportFootprint();
 
-    giveInternetItsOwnSocketTable();
+    giveNewNamespacesTheirOwnSocketTable();
+    require(unshare(CLONE_NEWNET) == 0, "the phone gets a network namespace of its own");
+    giveNewNamespacesTheirOwnSocketTable();  // for the internet's
     PhoneNetwork network;
     network.buildNetwork();
     registerComparisons(network);
