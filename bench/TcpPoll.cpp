@@ -1,4 +1,5 @@
 #include <linux/inet_diag.h>
+#include <linux/rtnetlink.h>
 #include <netinet/tcp.h>
 
 #include <thread>
@@ -15,6 +16,8 @@ namespace {
 
 using RealClock = std::chrono::steady_clock;
 
+constexpr int kLinks = 3;  // loopback, Wi-Fi and cellular
+
 // What the sampler asks for, so that the kernel does the same work for both sides.
 constexpr inet_diag_req kRequest{.idiag_family = AF_INET,
                                  .idiag_ext = 1 << (INET_DIAG_INFO - 1) |
@@ -22,7 +25,8 @@ constexpr inet_diag_req kRequest{.idiag_family = AF_INET,
                                               1 << (INET_DIAG_CONG - 1),
                                  .idiag_states = (1 << (TCP_CLOSING + 1)) - (1 << TCP_ESTABLISHED)};
 
-// One poll that feeds one estimator, against the diagnostics dump that it needs.
+// One poll that feeds one estimator, against the dumps that it needs: the sockets' diagnostics, and
+// the links for the Wi-Fi's byte counter, which gives the throughput.
 //
 // A sample is valid if its socket has received within SOCK_ACTIVE_THRESH and has not sent for as
 // long. The kernel keeps those times, so they pass for real.
@@ -52,7 +56,10 @@ public:
 
     Microseconds floor() override {
         if (dataAge() > activeTime() / 3) receiveData();
-        return cpuTimeOf([&] { require(mDump.run() == mSockets, "the dump has every socket"); });
+        return cpuTimeOf([&] {
+            require(mDump.run() == mSockets, "the dump has every socket");
+            require(mLinkDump.run() >= kLinks, "the dump has every link");
+        });
     }
 
 private:
@@ -92,6 +99,7 @@ private:
     std::unique_ptr<TQEngine> mEngine;
     int mPasses = 0;
     BareDump mDump{NETLINK_SOCK_DIAG, TCPDIAG_GETSOCK, kRequest};
+    BareDump mLinkDump{NETLINK_ROUTE, RTM_GETLINK, rtgenmsg{AF_UNSPEC}};
 };
 
 }  // namespace
