@@ -130,19 +130,26 @@ TqSample TQEngine::computeTqSample(const tcp_info* info) const {
 void TQEngine::updateTqRecord(const BrelVeshSockAddrUnion& source,
                               const BrelVeshSockAddrUnion& destination, uint8_t state,
                               TqSample sample) {
-    const SocketIdentifier socket(source, destination);
-    TqRecordTable::Entry* const found =
-        sample.result == TqSample::INVALID ? mRecords.find(socket) : &mRecords.findOrAdd(socket);
+    // Most sockets come in the order of the last poll, and their records are found without an
+    // identifier.
+    TqRecordTable::Entry* found = mRecords.findExpected(source, destination);
+    if (!found) {
+        const SocketIdentifier socket(source, destination);
+        found = sample.result == TqSample::INVALID ? mRecords.find(socket)
+                                                   : &mRecords.findOrAdd(socket);
+    }
     if (!found) return;
 
+    const SocketIdentifier& socket = found->first;
     TqRecord& record = found->second;
     if (state != TCP_ESTABLISHED || !addTqSample(record, sample)) {
+        const std::string ignored = mVerbose ? describe(socket) : std::string();
         mRecords.erase(*found);
         if (mVerbose) {
             HUX_LOGD(
                 "updatedTqRecord: ignoring socket %s, state:%d because either all samples are "
                 "invalid or state is not established",
-                describe(socket).c_str(), state);
+                ignored.c_str(), state);
         }
         return;
     }

@@ -16,13 +16,24 @@ TqRecordTable::Entry& TqRecordTable::findOrAdd(const SocketIdentifier& socket) {
     return found(*position);
 }
 
+TqRecordTable::Entry* TqRecordTable::findExpected(const BrelVeshSockAddrUnion& source,
+                                                  const BrelVeshSockAddrUnion& destination) {
+    Entry* const expected = guess();
+    if (!expected || !expected->first.isOf(source, destination)) return nullptr;
+    takeGuess();
+    return &found(*expected);
+}
+
 TqRecordTable::Entry* TqRecordTable::predicted(const SocketIdentifier& socket) {
-    if (mNext >= mLastOrder.size()) return nullptr;
-    Entry* const guess = mLastOrder[mNext];
-    if (!guess || !(guess->first == socket)) return nullptr;
+    Entry* const expected = guess();
+    if (!expected || !(expected->first == socket)) return nullptr;
+    takeGuess();
+    return expected;
+}
+
+void TqRecordTable::takeGuess() {
     // The kernel's dump has pushed the records out of the caches since the last poll.
     if (++mNext < mLastOrder.size()) __builtin_prefetch(mLastOrder[mNext]);
-    return guess;
 }
 
 void TqRecordTable::followFound(Entry& entry) {

@@ -41,6 +41,10 @@ public:
     // Null when the socket has no record.
     Entry* find(const SocketIdentifier& socket);
     Entry& findOrAdd(const SocketIdentifier& socket);
+    // The record that comes next in the order of the last poll, if it is that of these ends. Null
+    // otherwise, and the caller looks the socket up by its identifier.
+    Entry* findExpected(const BrelVeshSockAddrUnion& source,
+                        const BrelVeshSockAddrUnion& destination);
 
     bool isPolled(const TqRecord& record) const { return record.polledIn == mPoll; }
     // Counts a record in the current poll, once its samples and result are up to date.
@@ -61,6 +65,9 @@ private:
     static constexpr uint32_t kUnlisted = UINT32_MAX;
 
     Entry* predicted(const SocketIdentifier& socket);
+    Entry* guess() const { return mNext < mLastOrder.size() ? mLastOrder[mNext] : nullptr; }
+    // Moves the guess past a record that it found.
+    void takeGuess();
     // Moves the guess past a record that was found by its hash.
     void followFound(Entry& entry);
     // For every record found: one that the poll has counted already is counted again when it

@@ -366,21 +366,30 @@ TEST_F(Transport, TheFirstSamplerStaysTheInstance) {
 }
 
 TEST(SocketIdentifier, OrdersByAddressesAsNumbersAndThenByPorts) {
-    const auto between = [](uint32_t source, uint16_t from, uint32_t destination, uint16_t to) {
-        const auto end = [](uint32_t address, uint16_t port) {
-            return BrelVeshSockAddrUnion{.v4 = {AF_INET, htons(port), {htonl(address)}}};
-        };
-        return SocketIdentifier(end(source, from), end(destination, to));
+    const auto end = [](uint32_t address, uint16_t port) {
+        return BrelVeshSockAddrUnion{.v4 = {AF_INET, htons(port), {htonl(address)}}};
     };
-    const SocketIdentifier ascending[] = {between(1, 1, 1, 1), between(1, 1, 1, 256),
-                                          between(1, 1, 256, 1), between(1, 256, 1, 1),
-                                          between(256, 1, 1, 1)};
-    for (const SocketIdentifier& a : ascending) {
-        for (const SocketIdentifier& b : ascending) {
-            EXPECT_EQ(a < b, &a < &b);
-            EXPECT_EQ(a == b, &a == &b);
+    const std::pair<BrelVeshSockAddrUnion, BrelVeshSockAddrUnion> ends[] = {
+        {end(1, 1), end(1, 1)},
+        {end(1, 1), end(1, 256)},
+        {end(1, 1), end(256, 1)},
+        {end(1, 256), end(1, 1)},
+        {end(256, 1), end(1, 1)}};
+    std::vector<SocketIdentifier> ascending;
+    for (const auto& [from, to] : ends) ascending.emplace_back(from, to);
+    for (size_t a = 0; a < ascending.size(); ++a) {
+        for (size_t b = 0; b < ascending.size(); ++b) {
+            EXPECT_EQ(ascending[a] < ascending[b], a < b);
+            EXPECT_EQ(ascending[a] == ascending[b], a == b);
+            EXPECT_EQ(ascending[a].isOf(ends[b].first, ends[b].second), a == b);
         }
     }
+    // An IPv6 end is left to a comparison of whole identifiers.
+    BrelVeshSockAddrUnion mapped;
+    const in6_addr address{{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0, 0, 0, 1}}};
+    BrelSetupVeshSockAddr(mapped, AF_INET6, &address, htons(1));
+    EXPECT_TRUE(SocketIdentifier(mapped, ends[0].second) == ascending[0]);
+    EXPECT_FALSE(ascending[0].isOf(mapped, ends[0].second));
 }
 
 // The platform knows no Wi-Fi network here, so nothing is ever sent: a name cannot be resolved, and
