@@ -1,7 +1,7 @@
 #include "transport/TqSampleWindow.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
 TqSampleWindow::TqSampleWindow(const TqSampleWindow& other) {
     *this = other;
@@ -9,35 +9,48 @@ TqSampleWindow::TqSampleWindow(const TqSampleWindow& other) {
 
 TqSampleWindow& TqSampleWindow::operator=(const TqSampleWindow& other) {
     if (this == &other) return *this;
-    mHeap.reset();
-    mCapacity = kInline;
     if (other.mSize > kInline) {
-        mHeap = std::make_unique<uint8_t[]>(other.mSize);
-        mCapacity = other.mSize;
+        const uint32_t capacity = std::bit_ceil(other.mSize);
+        moveTo(std::make_unique<uint8_t[]>(capacity), capacity, other);
+    } else {
+        moveTo(nullptr, kInline, other);
     }
-    mSize = other.mSize;
     mCounts = other.mCounts;
-    std::copy_n(other.data(), other.mSize, data());
     return *this;
+}
+
+void TqSampleWindow::moveTo(std::unique_ptr<uint8_t[]> ring, uint32_t capacity,
+                            const TqSampleWindow& from) {
+    // `from` may be this window, whose slots stay readable until the new ring takes their place.
+    std::array<uint8_t, kInline> inlineCopy{};
+    uint8_t* const target = ring ? ring.get() : inlineCopy.data();
+    for (size_t index = 0; index < from.mSize; ++index)
+        target[index] = from.data()[from.slotAt(index)];
+    mSize = from.mSize;
+    if (ring) {
+        mHeap = std::move(ring);
+    } else {
+        mInline = inlineCopy;
+        mHeap.reset();
+    }
+    mCapacity = capacity;
+    mFirst = 0;
 }
 
 void TqSampleWindow::push_back(TqSample sample) {
     if (mSize == mCapacity) {
         const uint32_t capacity = mCapacity * 2;
-        auto grown = std::make_unique<uint8_t[]>(capacity);
-        std::copy_n(data(), mSize, grown.get());
-        mHeap = std::move(grown);
-        mCapacity = capacity;
+        moveTo(std::make_unique<uint8_t[]>(capacity), capacity, *this);
     }
     const uint8_t slot = slotOf(sample.result);
-    data()[mSize++] = slot;
+    data()[slotAt(mSize++)] = slot;
     ++mCounts[slot];
 }
 
 void TqSampleWindow::dropOldest(size_t count) {
     const size_t dropped = std::min<size_t>(count, mSize);
-    uint8_t* samples = data();
-    for (size_t index = 0; index < dropped; ++index) --mCounts[samples[index]];
-    mSize -= dropped;
-    std::memmove(samples, samples + dropped, mSize);
+    const uint8_t* samples = data();
+    for (size_t index = 0; index < dropped; ++index) --mCounts[samples[slotAt(index)]];
+    mFirst = slotAt(dropped);
+    mSize -= static_cast<uint32_t>(dropped);
 }

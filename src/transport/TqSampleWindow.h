@@ -18,7 +18,8 @@ struct TqSample {
 // Every poll reads the counts of every socket, so they are kept as samples come and go rather than
 // counted. A window of the usual length lies inside its record: the kernel's dump has swept the
 // caches by the time the poll reaches a socket, and a second block of memory would cost a second
-// trip to fetch it.
+// trip to fetch it. The samples lie in a ring, so that a full window takes each new sample in
+// place of its oldest without moving the others.
 class TqSampleWindow {
 public:
     TqSampleWindow() = default;
@@ -27,7 +28,7 @@ public:
     ~TqSampleWindow() = default;
 
     size_t size() const { return mSize; }
-    TqSample operator[](size_t index) const { return {resultOf(data()[index])}; }
+    TqSample operator[](size_t index) const { return {resultOf(data()[slotAt(index)])}; }
     uint32_t count(TqSample::OrvTqeSampleResultType result) const {
         return mCounts[slotOf(result)];
     }
@@ -37,6 +38,7 @@ public:
     void dropOldest(size_t count);
 
 private:
+    // A power of two, as every capacity is.
     static constexpr size_t kInline = 16;
     // The three results, and one slot for any other value, which counts as none of them.
     static constexpr size_t kSlots = 4;
@@ -49,9 +51,14 @@ private:
 
     const uint8_t* data() const { return mHeap ? mHeap.get() : mInline.data(); }
     uint8_t* data() { return mHeap ? mHeap.get() : mInline.data(); }
+    // Where the sample of this age lies, the oldest being 0.
+    size_t slotAt(size_t index) const { return (mFirst + index) & (mCapacity - 1); }
+    // Holds the samples in a ring of `capacity` slots, the oldest in the first.
+    void moveTo(std::unique_ptr<uint8_t[]> ring, uint32_t capacity, const TqSampleWindow& from);
 
     uint32_t mSize = 0;
     uint32_t mCapacity = kInline;
+    uint32_t mFirst = 0;  // the slot of the oldest
     std::array<uint32_t, kSlots> mCounts{};
     std::array<uint8_t, kInline> mInline{};
     std::unique_ptr<uint8_t[]> mHeap;  // once a window outgrows mInline

@@ -3,6 +3,7 @@
 #include <netinet/tcp.h>
 
 #include <csignal>
+#include <deque>
 
 #include "NetlinkBuilder.h"
 #include "TransportRig.h"
@@ -390,6 +391,39 @@ TEST(SocketIdentifier, OrdersByAddressesAsNumbersAndThenByPorts) {
     BrelSetupVeshSockAddr(mapped, AF_INET6, &address, htons(1));
     EXPECT_TRUE(SocketIdentifier(mapped, ends[0].second) == ascending[0]);
     EXPECT_FALSE(ascending[0].isOf(mapped, ends[0].second));
+}
+
+// A record's window against a plain queue of the same samples, while it goes round its ring, grows
+// and shrinks.
+TEST_F(Transport, AWindowKeepsTheLatestSamplesInOrderWithTheirCounts) {
+    Client client(*this);
+    TqRecord record;
+    std::deque<TqSample::OrvTqeSampleResultType> expected;
+    uint32_t next = 0;
+    const auto add = [&](int windowSeconds, int samples) {
+        useProfile({{"TQETimeWindow", windowSeconds}});
+        const size_t window = windowSeconds / 2;
+        for (int sample = 0; sample < samples; ++sample) {
+            const auto result = static_cast<TqSample::OrvTqeSampleResultType>(next++ % 3);
+            client.engine->addTqSample(record, {result});
+            if (expected.size() >= window)
+                expected.erase(expected.begin(), expected.end() - window + 1);
+            expected.push_back(result);
+        }
+        const TqSampleWindow& actual = record.samples;
+        ASSERT_EQ(actual.size(), expected.size()) << windowSeconds;
+        for (size_t index = 0; index < expected.size(); ++index) {
+            EXPECT_EQ(actual[index].result, expected[index]) << windowSeconds << " at " << index;
+        }
+        for (const auto result : {TqSample::INVALID, TqSample::BAD, TqSample::GOOD}) {
+            EXPECT_EQ(actual.count(result), std::ranges::count(expected, result)) << windowSeconds;
+        }
+    };
+    add(20, 47);   // round the ring inside the record several times
+    add(60, 10);   // grow out of a ring that has wrapped
+    add(60, 40);   // round the larger ring
+    add(20, 3);    // shrink across its end
+    add(200, 60);  // grow twice, the first time out of a wrapped ring
 }
 
 // The platform knows no Wi-Fi network here, so nothing is ever sent: a name cannot be resolved, and
