@@ -85,12 +85,7 @@ TqRecordTable::Map::iterator TqRecordTable::erase(Map::iterator position) {
 void TqRecordTable::clear() {
     mMap.clear();
     mLastOrder.clear();
-    mOrder.clear();
-    mNext = 0;
-    mOrderKept = true;
-    mTally = {};
-    mPolledCount = 0;
-    mCountedExactly = true;
+    startPoll();
 }
 
 const TqRecordTable::Tally* TqRecordTable::tallyOfCompletePoll() const {
@@ -105,6 +100,10 @@ void TqRecordTable::endPoll() {
     }
     mLastOrder.swap(mOrder);
     if (!mOrderKept) mLastOrder.clear();
+    startPoll();
+}
+
+void TqRecordTable::startPoll() {
     mOrder.clear();
     mNext = 0;
     mOrderKept = true;

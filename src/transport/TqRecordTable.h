@@ -74,6 +74,8 @@ private:
     // changes, which the tally cannot follow.
     Entry& found(Entry& entry);
     void forget(Entry& entry);
+    // Nothing of the poll to come is known yet, beyond the order of the last one.
+    void startPoll();
 
     Map mMap;
     // Poll numbers start at 1, so that a new record is not polled.

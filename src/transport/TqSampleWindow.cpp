@@ -24,8 +24,9 @@ void TqSampleWindow::moveTo(std::unique_ptr<uint8_t[]> ring, uint32_t capacity,
     // `from` may be this window, whose slots stay readable until the new ring takes their place.
     std::array<uint8_t, kInline> inlineCopy{};
     uint8_t* const target = ring ? ring.get() : inlineCopy.data();
-    for (size_t index = 0; index < from.mSize; ++index)
+    for (size_t index = 0; index < from.mSize; ++index) {
         target[index] = from.data()[from.slotAt(index)];
+    }
     mSize = from.mSize;
     if (ring) {
         mHeap = std::move(ring);
