@@ -21,10 +21,11 @@ public:
 
 private:
     static constexpr size_t kLargestDatagram = 32768;
+    static constexpr size_t kPageSize = 4096;
 
     UniqueFd mSocket;
     standin::Bytes mRequest;
     // On a page of its own, so that where the heap puts this object cannot slow the kernel's copies
     // into it: otherwise one run in ten read its link dumps some 8% slower than the next.
-    alignas(4096) char mBuffer[kLargestDatagram];
+    alignas(kPageSize) char mBuffer[kLargestDatagram];
 };

@@ -19,6 +19,11 @@ std::vector<BrelSocket*> withoutAppFd(const Sockets& sockets) {
     return found;
 }
 
+template <typename Sockets>
+void dumpEach(const Sockets& sockets) {
+    for (const BrelSocket* socket : sockets) socket->Dump();
+}
+
 }  // namespace
 
 void SocketIndex::OrderedSockets::insert(BrelSocket* socket) {
@@ -122,7 +127,7 @@ void SocketIndex::dumpSocketsByApplication() const {
     HUX_LOGD("UID PID SOCKET MAP begin");
     for (const auto& [app, application] : mApplications) {
         HUX_LOGD("MAP DATA uid %d pid %d: ", app.first, app.second);
-        dump(application.sockets);
+        dumpEach(application.sockets);
     }
     HUX_LOGD("UID PID SOCKET MAP end");
 }
@@ -140,17 +145,13 @@ void SocketIndex::dumpSocketsByConnection() const {
     HUX_LOGD("COMFD SOCKET MAP begin");
     for (const auto& [comfd, users] : mUsers) {
         HUX_LOGD("MAP DATA comfd: %d", comfd);
-        for (const AppId& app : users) dump(mApplications.at(app).connections.at(comfd));
+        for (const AppId& app : users) dumpEach(mApplications.at(app).connections.at(comfd));
     }
     HUX_LOGD("COMFD SOCKET MAP end");
 }
 
 void SocketIndex::dump(const SocketSet& sockets) {
-    for (const BrelSocket* socket : sockets) socket->Dump();
-}
-
-void SocketIndex::dump(const OrderedSockets& sockets) {
-    for (const BrelSocket* socket : sockets) socket->Dump();
+    dumpEach(sockets);
 }
 
 void SocketIndex::leaveConnection(AppId app, BrelSocket* socket) {

@@ -59,8 +59,6 @@ private:
         std::map<int, OrderedSockets> connections;
     };
 
-    static void dump(const OrderedSockets& sockets);
-
     void leaveConnection(AppId app, BrelSocket* socket);
     void forgetUser(int comfd, AppId app);
     void forgetApplication(AppId app);

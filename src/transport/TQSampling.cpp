@@ -16,6 +16,9 @@ namespace {
 
 constexpr LogModule kLogModule = LogModule::kTransport;
 
+// How the logs show a sampling timer that does not run.
+constexpr int kNoSamplingTimer = -1;
+
 }  // namespace
 
 TQSampling* TQSampling::instancePtr = nullptr;
@@ -67,9 +70,8 @@ void TQSampling::init() {
 }
 
 OrvRetType TQSampling::Attach(TQEngine* engine) {
-    // A stopped sampling shows the id -1.
     HUX_LOGT("%s:%d sampleTimeId=%d", HUX_HERE,
-             mSamplingTimer.isArmed() ? mSamplingTimer.id() : -1);
+             mSamplingTimer.isArmed() ? mSamplingTimer.id() : kNoSamplingTimer);
     if (!engine) {
         HUX_LOGE("Got NULL pointer in TQE Detach");
         return ORV_RET_ERROR;

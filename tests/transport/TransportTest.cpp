@@ -402,12 +402,14 @@ TEST_F(Transport, AWindowKeepsTheLatestSamplesInOrderWithTheirCounts) {
     uint32_t next = 0;
     const auto add = [&](int windowSeconds, int samples) {
         useProfile({{"TQETimeWindow", windowSeconds}});
-        const size_t window = windowSeconds / 2;
+        const auto window =
+            static_cast<size_t>(std::chrono::seconds(windowSeconds) / TQSampling::kPeriod);
         for (int sample = 0; sample < samples; ++sample) {
             const auto result = static_cast<TqSample::OrvTqeSampleResultType>(next++ % 3);
             client.engine->addTqSample(record, {result});
-            if (expected.size() >= window)
+            if (expected.size() >= window) {
                 expected.erase(expected.begin(), expected.end() - window + 1);
+            }
             expected.push_back(result);
         }
         const TqSampleWindow& actual = record.samples;
