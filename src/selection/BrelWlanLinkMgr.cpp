@@ -89,7 +89,7 @@ void BrelWlanLinkMgr::HandleNetworkStatusUpEvent(const OrvSrmNetworkStatusEventD
 }
 
 void BrelWlanLinkMgr::HandleNetworkStatusDownEvent(const OrvSrmNetworkStatusEventData* data) {
-    if (!data || !data->bssid) {
+    if (boundedText(data ? data->bssid : nullptr, ORV_BSSID_SIZE).empty()) {
         HUX_LOGD("BrelWlanLinkMgr::HandleNetworkStatusDownEvent. BSSID is empty ");
     }
     associate("", "");

@@ -318,6 +318,14 @@ TEST_F(InterfaceManager, AnUpEventThatNamesNoAccessPointKeepsTheCurrentOne) {
     EXPECT_THAT(disabled(), ElementsAre(kBssid));
 }
 
+TEST_F(InterfaceManager, ADownEventThatNamesNoAccessPointSaysSo) {
+    for (const char* bssid : {static_cast<const char*>(nullptr), "", kBssid}) {
+        host.raise(SRM_WLAN_STATUS_CHANGE_EVENT,
+                   OrvSrmNetworkStatusEventData{NETWORK_DISCONNECTED, kSsid, bssid, kWifiName});
+    }
+    EXPECT_EQ(logged("HandleNetworkStatusDownEvent. BSSID is empty"), 2U);
+}
+
 TEST_F(InterfaceManager, EventsThatNameNoInterfaceChangeNothing) {
     for (const SrmEvent event : {SRM_WLAN_STATUS_CHANGE_EVENT, SRM_WWAN_STATUS_CHANGE_EVENT,
                                  SRM_WLAN_FAMILY_STATUS_EVENT}) {
