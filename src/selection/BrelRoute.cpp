@@ -71,6 +71,11 @@ bool BrelRoute::Match(const in6_addr& addr) const {
     return (inHostOrder ? difference : ntohl(difference)) >> (kWordBits - remaining) == 0;
 }
 
+int BrelRoute::family() const {
+    const bool isIpv4Default = prefix == kMappedPrefix && IN6_IS_ADDR_UNSPECIFIED(&dest);
+    return prefix >= kMappedPrefix && (isMapped(dest) || isIpv4Default) ? AF_INET : AF_INET6;
+}
+
 void BrelRoute::Dump() const {
     const auto& words = dest.s6_addr32;
     HUX_LOGT("%08x%08x%08x%08x/%d -> %d", words[0], words[1], words[2], words[3], prefix, devid);

@@ -27,6 +27,10 @@ struct HUX_EXPORT BrelRoute {
     bool Match(const in6_addr& addr) const;
     void Dump() const;
 
+    // AF_INET for a route in the mapped form and for the IPv4 default route, whose destination is
+    // all zero; AF_INET6 for every other.
+    int family() const;
+
     in6_addr dest{};
     int prefix = 0;
     uint32_t devid = 0;  // 0 when the route names no device

@@ -19,7 +19,13 @@ void BrelRouteTable::DelRoute(const in6_addr& dest, int prefix) {
 }
 
 void BrelRouteTable::delRouteForDevId(unsigned devid) {
-    std::erase_if(mRoutes, [=](const BrelRoute& route) { return route.devid == devid; });
+    delRouteForDevId(devid, AF_UNSPEC);
+}
+
+void BrelRouteTable::delRouteForDevId(unsigned devid, int family) {
+    std::erase_if(mRoutes, [=](const BrelRoute& route) {
+        return route.devid == devid && (family == AF_UNSPEC || route.family() == family);
+    });
 }
 
 unsigned BrelRouteTable::DoRoute(const in6_addr& addr) const {

@@ -13,6 +13,8 @@ public:
     void AddRoute(const in6_addr& dest, int prefix, unsigned devid);
     void DelRoute(const in6_addr& dest, int prefix);
     void delRouteForDevId(unsigned devid);
+    // The same for the routes of one family alone, or of every family for AF_UNSPEC.
+    void delRouteForDevId(unsigned devid, int family);
 
     // The device of the first route that matches, which need not be the longest; or kNoDevice.
     unsigned DoRoute(const in6_addr& addr) const;

@@ -115,8 +115,10 @@ void KernelMirror::handleDeletedLink(const NetlinkMessage& message) {
     const auto link = bodyOf<ifinfomsg>(message);
     // With a family, the message only says that the link has left a bridge.
     if (!link || link->ifi_family != AF_UNSPEC) return;
-    mInterfaces.remove(link->ifi_index);
-    forgetRoutesOf(link->ifi_index);
+    const uint32_t index = link->ifi_index;
+    mInterfaces.remove(index);
+    std::erase_if(mIpv4Addresses, [=](const auto& address) { return address.index == index; });
+    forgetRoutesOf(index);
 }
 
 void KernelMirror::handleAddress(const NetlinkMessage& message) {
@@ -130,6 +132,7 @@ void KernelMirror::handleAddress(const NetlinkMessage& message) {
     const bool isIp = family == AF_INET || family == AF_INET6;
     const auto address = isIp ? parseAddress(message, family) : BrelVeshSockAddrUnion();
     mInterfaces.dump();
+    if (family == AF_INET) followIpv4Address(message);
     if (!address) return;
     if (isNew) {
         addAddress({*address, body->ifa_index});
@@ -172,11 +175,13 @@ void KernelMirror::forgetReplacedDefaultRoute(const NetlinkMessage& message, con
     if (mWlanDefaultRoutes.erase(defaultRouteOf(message, body)) != 0) recount();
 }
 
-void KernelMirror::forgetRoutesOf(uint32_t index) {
+void KernelMirror::forgetRoutesOf(uint32_t index, int family) {
     // Routes that name no device are not any link's.
     if (index == BrelRouteTable::kNoDevice) return;
-    mRoutes.delRouteForDevId(index);
-    std::erase_if(mWlanDefaultRoutes, [=](const auto& route) { return route.second == index; });
+    mRoutes.delRouteForDevId(index, family);
+    std::erase_if(mWlanDefaultRoutes, [=](const auto& route) {
+        return route.second == index && (family == AF_UNSPEC || route.first.family == family);
+    });
     recount();
 }
 
@@ -205,6 +210,24 @@ void KernelMirror::removeAddress(const BrelInterfaceAddress& address) {
     }
     HUX_LOGD("Found %s , ifindex: %d, erasing...", address.addr.toString().c_str(),
              address.ifindex);
+}
+
+// A link that loses its last IPv4 address loses its IPv4 routes too. The kernel announces the
+// deletion of none of them but the address's own.
+void KernelMirror::followIpv4Address(const NetlinkMessage& message) {
+    const auto address = parseIpv4Address(message);
+    if (!address) return;
+    if (message.type() == RTM_NEWADDR) {
+        mIpv4Addresses.insert(*address);
+        return;
+    }
+    mIpv4Addresses.erase(*address);
+    if (!hasIpv4Address(address->index)) forgetRoutesOf(address->index, AF_INET);
+}
+
+bool KernelMirror::hasIpv4Address(uint32_t index) const {
+    const auto first = mIpv4Addresses.lower_bound({.index = index});
+    return first != mIpv4Addresses.end() && first->index == index;
 }
 
 bool KernelMirror::isWlan(uint32_t index) const {

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "OrvSrm.h"
 #include "base/Netlink.h"
 #include "selection/BrelRouteTable.h"
 #include "selection/InterfaceTable.h"
+#include "selection/RouteMessages.h"
 
 class BrelInterfaceManager;
 
@@ -53,10 +55,13 @@ private:
     void handleRoute(const NetlinkMessage& message);
     void addAddress(const BrelInterfaceAddress& address);
     void removeAddress(const BrelInterfaceAddress& address);
+    void followIpv4Address(const NetlinkMessage& message);
+    bool hasIpv4Address(uint32_t index) const;
     static DefaultRoute defaultRouteOf(const NetlinkMessage& message, const rtmsg& body);
     void countDefaultRoute(const NetlinkMessage& message, const rtmsg& body, uint32_t device);
     void forgetReplacedDefaultRoute(const NetlinkMessage& message, const rtmsg& body);
-    void forgetRoutesOf(uint32_t index);
+    // Of every family when `family` is AF_UNSPEC.
+    void forgetRoutesOf(uint32_t index, int family = AF_UNSPEC);
     void recount();
     bool isWlan(uint32_t index) const;
 
@@ -71,4 +76,7 @@ private:
     std::map<DefaultRoute, uint32_t> mWlanDefaultRoutes;
     std::atomic<uint32_t> mWlanDefaultRoutesV4 = 0;
     std::atomic<uint32_t> mWlanDefaultRoutesV6 = 0;
+    // The IPv4 addresses that the kernel has announced, loopback ones too: it drops a link's IPv4
+    // routes with the last of them, whatever addresses the host has named.
+    std::set<KernelIpv4Address> mIpv4Addresses;
 };

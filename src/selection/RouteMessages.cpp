@@ -125,6 +125,19 @@ std::optional<BrelVeshSockAddrUnion> parseAddress(const NetlinkMessage& message,
     return address;
 }
 
+std::optional<KernelIpv4Address> parseIpv4Address(const NetlinkMessage& message) {
+    const auto body = message.body<ifaddrmsg>();
+    if (!body || body->ifa_family != AF_INET) return std::nullopt;
+    KernelIpv4Address address{.index = body->ifa_index, .prefix = body->ifa_prefixlen};
+    for (const NetlinkAttribute& attribute : message.attributesAfter<ifaddrmsg>()) {
+        if (attribute.type != IFA_LOCAL && attribute.type != IFA_ADDRESS) continue;
+        if (!holds(attribute, sizeof(in_addr_t))) return std::nullopt;
+        const auto value = readPrefix<in_addr_t>(attribute.payload);
+        (attribute.type == IFA_LOCAL ? address.local : address.address) = value;
+    }
+    return address;
+}
+
 std::optional<rtmsg> parseRoute(const NetlinkMessage& message, BrelRoute& route) {
     const auto body = message.body<rtmsg>();
     if (!body) {

@@ -11,6 +11,7 @@ namespace {
 
 using standin::Bytes;
 using standin::bytesOf;
+using standin::Host;
 using standin::NetlinkBuilder;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -265,6 +266,43 @@ TEST_F(InterfaceManager, ALinkThatIsSetDownOrDeletedTakesItsRoutesWithIt) {
     receive(link(kWifi, 0, RTM_DELLINK));
     EXPECT_EQ(deviceFor("11.0.0.1"), 0U);
     EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
+}
+
+// The kernel drops them without a word. An address that only the host has named is not one of
+// the kernel's, and a loopback address is.
+TEST_F(InterfaceManager, ALinkThatLosesItsLastIpv4AddressLosesItsIpv4Routes) {
+    host.wifiUp(kSsid, kBssid);
+    for (const char* text : {"10.0.0.7", "10.0.0.7", "127.0.0.2", "2001:db8::7"}) {
+        receive(address(RTM_NEWADDR, text, kWifi));
+    }
+    receive(address(RTM_NEWADDR, "10.0.0.9"));
+    const Route routes[] = {
+        {"11.0.0.0", 8, kWifi},
+        {"0.0.0.0", 0, kWifi},
+        {"2001:db8::", 32, kWifi},
+        {"12.0.0.0", 8, kOther},
+    };
+    for (const Route& added : routes) receive(route(RTM_NEWROUTE, added));
+
+    for (const char* text : {"10.0.0.7", "2001:db8::7"}) {
+        receive(address(RTM_DELADDR, text, kWifi));
+    }
+    EXPECT_EQ(deviceFor("11.0.0.1"), kWifi) << "its loopback address is left";
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(true, false));
+
+    receive(address(RTM_DELADDR, "127.0.0.2", kWifi));
+    EXPECT_EQ(deviceFor("11.0.0.1"), 0U);
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, false));
+    EXPECT_EQ(deviceFor("2001:db8::1"), kWifi);
+    EXPECT_EQ(deviceFor("12.0.0.1"), kOther);
+    EXPECT_THAT(addressesOf(kWifi), ElementsAre(std::string(Host::kWifiAddress) + ":0"));
+
+    // An IPv6 default route stays counted. It matches every address, so it comes last.
+    receive(address(RTM_NEWADDR, "10.0.0.7", kWifi));
+    receive(route(RTM_NEWROUTE, {"0.0.0.0", 0, kWifi}));
+    receive(route(RTM_NEWROUTE, {"::", 0, kWifi}));
+    receive(address(RTM_DELADDR, "10.0.0.7", kWifi));
+    EXPECT_EQ(wlanDefaultRoutes(), std::pair(false, true));
 }
 
 TEST_F(InterfaceManager, RefusesWhateverIsCutShort) {

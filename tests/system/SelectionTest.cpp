@@ -91,6 +91,14 @@ protected:
     static BrelInterfaceManager& interfaces() { return *BrelInterfaceManager::getInstance(); }
     static uint32_t wifiIndex() { return if_nametoindex(Host::kWifiInterface); }
 
+    // The device that the library's copy of the kernel's routes gives for `address`.
+    static unsigned routedBy(const char* address) {
+        const BrelRouteTable& routes = interfaces().getRouteTable();
+        const BrelVeshSockAddrUnion dest = addressOf(address, 0);
+        return dest.family() == AF_INET ? routes.DoRoute(dest.v4.sin_addr)
+                                        : routes.DoRoute(dest.v6.sin6_addr);
+    }
+
     void associate(const char* bssid = kBssid) {
         host.associate(kSsid, bssid);
         parameters.updateAndsfConfig(kSsid);
@@ -270,12 +278,6 @@ TEST_F(Selection, AChangedDefaultRouteOfTheWifiIsCountedOnce) {
 
 // The kernel keeps the routes of a link without carrier, and drops those of a link set down.
 TEST_F(Selection, ALinkSetDownLosesItsRoutesAndOneWithoutCarrierKeepsThem) {
-    const auto routedBy = [](const char* address) {
-        const BrelRouteTable& routes = interfaces().getRouteTable();
-        const BrelVeshSockAddrUnion dest = addressOf(address, 0);
-        return dest.family() == AF_INET ? routes.DoRoute(dest.v4.sin_addr)
-                                        : routes.DoRoute(dest.v6.sin6_addr);
-    };
     reconfigure(R"(ip route add 198.51.100.128/25 dev wlan0 table 97
                    ip -6 route add 2001:db8:5::/64 dev wlan0 table 97)");
     reconfigure([&] { onInternet([] { shell("ip link set ap0 down"); }); });
@@ -286,6 +288,35 @@ TEST_F(Selection, ALinkSetDownLosesItsRoutesAndOneWithoutCarrierKeepsThem) {
     reconfigure("ip link set wlan0 down; ip link set wlan0 up");
     EXPECT_EQ(routedBy("198.51.100.200"), BrelRouteTable::kNoDevice);
     EXPECT_EQ(routedBy("2001:db8:5::1"), BrelRouteTable::kNoDevice);
+}
+
+// The kernel drops a link's IPv4 routes with its last IPv4 address and says nothing of it, though
+// it keeps them while another address is left, even one that such a route names as its source.
+TEST_F(Selection, ALinkLosesItsIpv4RoutesWithItsLastIpv4Address) {
+    const struct {
+        const char* change;
+        bool kept;
+    } cases[] = {
+        {"ip -4 address flush dev wlan0", false},
+        // The secondary address of that subnet goes with the primary.
+        {"ip address add 192.0.2.3/24 dev wlan0; ip address del 192.0.2.2/24 dev wlan0", false},
+        {"ip address add 10.9.0.2/24 dev wlan0; ip address del 192.0.2.2/24 dev wlan0", true},
+    };
+    for (const auto& [change, kept] : cases) {
+        reconfigure(R"(ip -4 address flush dev wlan0
+                       ip address add 192.0.2.2/24 dev wlan0
+                       ip route replace 198.51.100.128/25 dev wlan0 src 192.0.2.2 table 97
+                       ip route replace default via 192.0.2.1 dev wlan0 table 97
+                       ip -6 route replace 2001:db8:5::/64 dev wlan0 table 97)");
+        ASSERT_EQ(routedBy("198.51.100.200"), wifiIndex()) << change;
+        ASSERT_TRUE(interfaces().IsWlanDefRouteExist(AF_INET)) << change;
+
+        reconfigure(change);
+        EXPECT_EQ(routedBy("198.51.100.200"), kept ? wifiIndex() : BrelRouteTable::kNoDevice)
+            << change;
+        EXPECT_EQ(interfaces().IsWlanDefRouteExist(AF_INET), kept) << change;
+        EXPECT_EQ(routedBy("2001:db8:5::1"), wifiIndex()) << change;
+    }
 }
 
 TEST_F(Selection, ADeletedInterfaceLeavesNothingBehind) {
