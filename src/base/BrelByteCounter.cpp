@@ -55,18 +55,35 @@ void BrelByteCounter::HandleNlMsg(void* counter, nlmsghdr* message, unsigned len
         HUX_LOGW("refusing a link message cut to %u bytes", length);
         return;
     }
-    if (self->nl_parse_link_info(message) == kNameAndStatistics &&
+    if (self->mayBeWantedLink(message) && self->nl_parse_link_info(message) == kNameAndStatistics &&
         self->mName == self->mWantedName) {
         HUX_LOGI("BrelByteCounter:: received valid byte count for rat: %s", self->mName);
         self->mStatus = FOUND;
     }
 }
 
+namespace {
+
+std::string_view nameIn(ByteSpan payload) {
+    return {reinterpret_cast<const char*>(payload.data()), payload.size()};
+}
+
+}  // namespace
+
+bool BrelByteCounter::mayBeWantedLink(nlmsghdr* message) {
+    for (const auto& [type, payload] : NetlinkMessage(message).attributesAfter<ifinfomsg>()) {
+        if (type != IFLA_IFNAME) continue;
+        copyText(mName, nameIn(payload));
+        return mName == mWantedName;
+    }
+    return true;
+}
+
 int BrelByteCounter::nl_parse_link_info(nlmsghdr* message) {
     int found = 0;
     for (const auto& [type, payload] : NetlinkMessage(message).attributesAfter<ifinfomsg>()) {
         if (type == IFLA_IFNAME) {
-            copyText(mName, {reinterpret_cast<const char*>(payload.data()), payload.size()});
+            copyText(mName, nameIn(payload));
             ++found;
         } else if (type == IFLA_STATS && payload.size() >= kThroughReceivedBytes) {
             mStats = readPrefix<rtnl_link_stats>(payload);

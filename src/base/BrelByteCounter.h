@@ -30,6 +30,11 @@ public:
 private:
     enum Status : uint32_t { SEARCHING = 0, FOUND = 2 };
 
+    // Whether the message may be that of the wanted link: it names no other first. The kernel
+    // names a link before it tells anything else of it, so another link's message is read no
+    // further than its name.
+    bool mayBeWantedLink(nlmsghdr* message);
+
     BrelNetlinkSocket* mSocket = nullptr;
     char mName[256] = {};
     rtnl_link_stats mStats{};
