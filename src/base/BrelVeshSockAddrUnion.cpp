@@ -17,9 +17,9 @@ std::string BrelVeshSockAddrUnion::toString() const {
 void BrelSetupVeshSockAddr(BrelVeshSockAddrUnion& out, int family, const void* address,
                            uint16_t port) {
     if (family == AF_INET) {
-        out = {};
-        out.v4 = {.sin_family = AF_INET, .sin_port = port};
-        std::memcpy(&out.v4.sin_addr, address, sizeof(in_addr));
+        in_addr_t ipv4 = 0;
+        std::memcpy(&ipv4, address, sizeof ipv4);
+        setIpv4SockAddr(out, ipv4, port);
     } else if (family == AF_INET6) {
         out.v6 = {.sin6_family = AF_INET6, .sin6_port = port};
         std::memcpy(&out.v6.sin6_addr, address, sizeof(in6_addr));

@@ -26,6 +26,14 @@ inline in_addr embeddedIpv4(const in6_addr& address) {
     return {address.s6_addr32[std::size(address.s6_addr32) - 1]};
 }
 
+// Both in network byte order.
+inline void setIpv4SockAddr(BrelVeshSockAddrUnion& out, in_addr_t address, uint16_t port) {
+    out = {};
+    out.v4.sin_family = AF_INET;
+    out.v4.sin_port = port;
+    out.v4.sin_addr.s_addr = address;
+}
+
 // `address` is an in_addr or an in6_addr, as `family` says, and `port` is in network byte order.
 // Any other family leaves `out` as it is.
 HUX_EXPORT void BrelSetupVeshSockAddr(BrelVeshSockAddrUnion& out, int family, const void* address,

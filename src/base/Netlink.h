@@ -16,21 +16,38 @@ using ByteSpan = std::span<const uint8_t>;
 constexpr unsigned kRouteGroups =
     RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_IFADDR | RTMGRP_IPV6_ROUTE;
 
+// Copies the record at the start of `bytes` into `record` if all of it is there, and says whether
+// it was. The forms that fill a record in place spare a copy on paths that run for every socket.
+template <typename Record>
+bool readWhole(ByteSpan bytes, Record& record) {
+    if (bytes.size() < sizeof record) return false;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    return true;
+}
+
 // The record at the start of `bytes`, if all of it is there.
 template <typename Record>
 std::optional<Record> readWhole(ByteSpan bytes) {
-    if (bytes.size() < sizeof(Record)) return std::nullopt;
     Record record;
-    std::memcpy(&record, bytes.data(), sizeof record);
+    if (!readWhole(bytes, record)) return std::nullopt;
     return record;
 }
 
 // For a record that grows with the kernel's version: what both sides know, and zero for the rest.
 template <typename Record>
+void readPrefix(ByteSpan bytes, Record& record) {
+    if (bytes.size() >= sizeof record) {
+        std::memcpy(&record, bytes.data(), sizeof record);
+    } else {
+        record = {};
+        std::ranges::copy(bytes, reinterpret_cast<uint8_t*>(&record));
+    }
+}
+
+template <typename Record>
 Record readPrefix(ByteSpan bytes) {
-    if (const auto whole = readWhole<Record>(bytes)) return *whole;
-    Record record{};
-    std::ranges::copy(bytes, reinterpret_cast<uint8_t*>(&record));
+    Record record;
+    readPrefix(bytes, record);
     return record;
 }
 
@@ -39,29 +56,36 @@ struct NetlinkAttribute {
     ByteSpan payload;
 };
 
-// The attributes in a run of bytes, for a range-based for. It ends at the first that does not fit.
+// The attributes in a run of bytes, for a range-based for. It ends at the first that does not fit,
+// and once it has ended it gives an empty attribute.
 class NetlinkAttributes {
 public:
-    explicit NetlinkAttributes(ByteSpan bytes) : mRest(bytes) { ++*this; }
+    explicit NetlinkAttributes(ByteSpan bytes) : mRest(bytes) { readHeader(); }
 
     NetlinkAttributes begin() const { return *this; }
     std::default_sentinel_t end() const { return {}; }
 
     bool operator==(std::default_sentinel_t) const { return mEnded; }
-    const NetlinkAttribute& operator*() const { return mCurrent; }
+    // The payload is cut out only for the attributes that the caller looks at.
+    NetlinkAttribute operator*() const {
+        if (mEnded) return {};
+        return {mHeader.rta_type, mRest.subspan(sizeof mHeader, mHeader.rta_len - sizeof mHeader)};
+    }
 
     NetlinkAttributes& operator++() {
-        const rtattr header = readWhole<rtattr>(mRest).value_or(rtattr{});
-        mEnded = header.rta_len < sizeof header || header.rta_len > mRest.size();
-        if (mEnded) return *this;
-        mCurrent = {header.rta_type, mRest.first(header.rta_len).subspan(sizeof header)};
-        mRest = mRest.subspan(std::min<size_t>(RTA_ALIGN(header.rta_len), mRest.size()));
+        mRest = mRest.subspan(std::min<size_t>(RTA_ALIGN(mHeader.rta_len), mRest.size()));
+        readHeader();
         return *this;
     }
 
 private:
-    ByteSpan mRest;
-    NetlinkAttribute mCurrent;
+    void readHeader() {
+        mHeader = readWhole<rtattr>(mRest).value_or(rtattr{});
+        mEnded = mHeader.rta_len < sizeof mHeader || mHeader.rta_len > mRest.size();
+    }
+
+    ByteSpan mRest;  // from the current attribute on
+    rtattr mHeader{};
     bool mEnded = false;
 };
 

@@ -165,9 +165,9 @@ void TQSampling::updateDBDResult() {
 
 void TQSampling::handleNlMsg(void* sampler, nlmsghdr* message, unsigned length) {
     auto* self = callbackOwner<TQSampling>(sampler, kLogModule);
-    WifiSocketPoll::Socket socket;
-    if (!self || !self->mPoll->read(message, length, socket)) return;
-    self->notifyAgentTqSockData(socket.source, socket.destination, socket.info);
+    const WifiSocketPoll::Socket* socket = self ? self->mPoll->read(message, length) : nullptr;
+    if (!socket) return;
+    self->notifyAgentTqSockData(socket->source, socket->destination, socket->info);
     self->mDbdPerformed = true;
 }
 

@@ -107,27 +107,29 @@ void WifiSocketPoll::dump(BrelNetlinkSocket::Handler handler, void* context) {
     mDiagSocket.NetlinkRecv(sequence, handler, context);
 }
 
-bool WifiSocketPoll::read(const nlmsghdr* message, unsigned length, Socket& socket) const {
+const WifiSocketPoll::Socket* WifiSocketPoll::read(const nlmsghdr* message, unsigned length) {
     const NetlinkMessage reply(message, length);
-    const auto body = reply.body<inet_diag_msg>();
-    if (reply.type() != TCPDIAG_GETSOCK || !body) return false;
+    inet_diag_msg body;
+    if (reply.type() != TCPDIAG_GETSOCK || !readWhole(reply.payload(), body)) return nullptr;
     const auto info = findTcpInfo(reply);
-    const auto ends = ipv4EndsOf(*body, mVerbose);
-    if (!info || !ends || !isValidTqeSocket(ends->source, ends->destination)) return false;
+    const auto ends = ipv4EndsOf(body, mVerbose);
+    if (!info || !ends || !isValidTqeSocket(ends->source, ends->destination)) return nullptr;
 
-    BrelSetupVeshSockAddr(socket.source, AF_INET, &ends->source, body->id.idiag_sport);
-    BrelSetupVeshSockAddr(socket.destination, AF_INET, &ends->destination, body->id.idiag_dport);
-    socket.info = readPrefix<tcp_info>(*info);
-    if (mVerbose) logSocket(socket, body->id.idiag_if);
-    return true;
+    setIpv4SockAddr(mSocket.source, ends->source, body.id.idiag_sport);
+    setIpv4SockAddr(mSocket.destination, ends->destination, body.id.idiag_dport);
+    readPrefix(*info, mSocket.info);
+    if (mVerbose) logSocket(mSocket, body.id.idiag_if);
+    return &mSocket;
 }
 
 bool WifiSocketPoll::isValidTqeSocket(in_addr_t source, in_addr_t destination) const {
     const bool beyondSubnet = ((source ^ destination) & mWifiMask) != 0;
     if (mWifiAddr != kNoAddress && source == mWifiAddr && beyondSubnet) return true;
-    if (mVerbose) {
-        HUX_LOGD("not valid socket for TQE DBD: src %u dst %u mWifiaddr %u mWifiMask %u", source,
-                 destination, mWifiAddr, mWifiMask);
-    }
+    if (mVerbose) logInvalid(source, destination);
     return false;
+}
+
+void WifiSocketPoll::logInvalid(in_addr_t source, in_addr_t destination) const {
+    HUX_LOGD("not valid socket for TQE DBD: src %u dst %u mWifiaddr %u mWifiMask %u", source,
+             destination, mWifiAddr, mWifiMask);
 }

@@ -26,9 +26,10 @@ public:
     // Calls `handler` with one message for each socket before it returns.
     void dump(BrelNetlinkSocket::Handler handler, void* context);
 
-    // Returns whether the message describes a socket that counts, which `socket` then holds. This
-    // runs for every socket of the device, so it allocates and formats only for verbose lines.
-    bool read(const nlmsghdr* message, unsigned length, Socket& socket) const;
+    // The socket that the message describes, if it counts, and otherwise null. It stays as it is
+    // until the next read. This runs for every socket of the device, so it allocates and formats
+    // only for verbose lines.
+    const Socket* read(const nlmsghdr* message, unsigned length);
 
     bool isValidTqeSocket(in_addr_t source, in_addr_t destination) const;
 
@@ -37,6 +38,8 @@ private:
     static constexpr in_addr_t kWholeMask = ~in_addr_t{0};
 
     void readWifiAddress();
+    // Kept out of isValidTqeSocket, which runs for every socket of every poll.
+    [[gnu::cold]] void logInvalid(in_addr_t source, in_addr_t destination) const;
 
     BrelNetlinkSocket mDiagSocket;
     const bool mVerbose;
@@ -45,4 +48,5 @@ private:
     // In network byte order.
     in_addr_t mWifiAddr = kNoAddress;
     in_addr_t mWifiMask = kWholeMask;
+    Socket mSocket{};  // the last that counted
 };
