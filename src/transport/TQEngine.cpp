@@ -61,9 +61,10 @@ TQEngine::~TQEngine() {
     if (mSampler) mSampler->Detach(this, true);
 }
 
-void TQEngine::onTqSockDataAvailable(const BrelVeshSockAddrUnion& source,
-                                     const BrelVeshSockAddrUnion& destination,
-                                     const tcp_info* info) {
+// This runs for every socket of every poll, so the steps that it calls are compiled into it.
+[[gnu::flatten]] void TQEngine::onTqSockDataAvailable(const BrelVeshSockAddrUnion& source,
+                                                      const BrelVeshSockAddrUnion& destination,
+                                                      const tcp_info* info) {
     if (info) updateTqRecord(source, destination, info->tcpi_state, computeTqSample(info));
 }
 
@@ -115,16 +116,18 @@ TqSample TQEngine::computeTqSample(const tcp_info* info) const {
                     std::min(info->tcpi_last_data_recv, info->tcpi_last_ack_recv);
         sample.result = gapMillis <= mTqe.DGIMThresh ? TqSample::GOOD : TqSample::BAD;
     }
-    if (mVerbose) {
-        HUX_LOGD(
-            "computeTqSample: %s state [%d]%s ldr_ms %u lds_ms %u sockActiveThresh_ms %u lar_ms %u "
-            "dlGapMetric_ms %u dlGapThresh_ms %u",
-            SAMPLE_RESULT[sample.result], info->tcpi_state,
-            nameIn(TCP_STATES, info->tcpi_state, TCP_STATES[0]), info->tcpi_last_data_recv,
-            info->tcpi_last_data_sent, mTqe.SOCK_ACTIVE_THRESH, info->tcpi_last_ack_recv, gapMillis,
-            mTqe.DGIMThresh);
-    }
+    if (mVerbose) logSample(*info, sample, gapMillis);
     return sample;
+}
+
+void TQEngine::logSample(const tcp_info& info, TqSample sample, uint32_t gapMillis) const {
+    HUX_LOGD(
+        "computeTqSample: %s state [%d]%s ldr_ms %u lds_ms %u sockActiveThresh_ms %u lar_ms %u "
+        "dlGapMetric_ms %u dlGapThresh_ms %u",
+        SAMPLE_RESULT[sample.result], info.tcpi_state,
+        nameIn(TCP_STATES, info.tcpi_state, TCP_STATES[0]), info.tcpi_last_data_recv,
+        info.tcpi_last_data_sent, mTqe.SOCK_ACTIVE_THRESH, info.tcpi_last_ack_recv, gapMillis,
+        mTqe.DGIMThresh);
 }
 
 void TQEngine::updateTqRecord(const BrelVeshSockAddrUnion& source,
@@ -133,54 +136,64 @@ void TQEngine::updateTqRecord(const BrelVeshSockAddrUnion& source,
     // Most sockets come in the order of the last poll, and their records are found without an
     // identifier.
     TqRecordTable::Entry* found = mRecords.findExpected(source, destination);
-    if (!found) {
-        const SocketIdentifier socket(source, destination);
-        found = sample.result == TqSample::INVALID ? mRecords.find(socket)
-                                                   : &mRecords.findOrAdd(socket);
-    }
+    if (!found) found = lookUpRecord(source, destination, sample);
     if (!found) return;
 
-    const SocketIdentifier& socket = found->first;
     TqRecord& record = found->second;
     if (state != TCP_ESTABLISHED || !addTqSample(record, sample)) {
-        const std::string ignored = mVerbose ? describe(socket) : std::string();
-        mRecords.erase(*found);
-        if (mVerbose) {
-            HUX_LOGD(
-                "updatedTqRecord: ignoring socket %s, state:%d because either all samples are "
-                "invalid or state is not established",
-                ignored.c_str(), state);
-        }
+        dropRecord(*found, state);
         return;
     }
     record.result = computeTqRecord(record);
     mRecords.markPolled(*found);
+    if (mVerbose) logUpdate(*found);
+}
+
+TqRecordTable::Entry* TQEngine::lookUpRecord(const BrelVeshSockAddrUnion& source,
+                                             const BrelVeshSockAddrUnion& destination,
+                                             TqSample sample) {
+    const SocketIdentifier socket(source, destination);
+    // A sample that tells nothing starts no record.
+    return sample.result == TqSample::INVALID ? mRecords.find(socket) : &mRecords.findOrAdd(socket);
+}
+
+void TQEngine::dropRecord(TqRecordTable::Entry& entry, uint8_t state) {
+    const std::string ignored = mVerbose ? describe(entry.first) : std::string();
+    mRecords.erase(entry);
     if (mVerbose) {
-        HUX_LOGD("updateTqRecord socket %s, result: %s", describe(socket).c_str(),
-                 SOCKET_RESULT[record.result]);
+        HUX_LOGD(
+            "updatedTqRecord: ignoring socket %s, state:%d because either all samples are invalid "
+            "or state is not established",
+            ignored.c_str(), state);
     }
+}
+
+void TQEngine::logUpdate(const TqRecordTable::Entry& entry) const {
+    HUX_LOGD("updateTqRecord socket %s, result: %s", describe(entry.first).c_str(),
+             SOCKET_RESULT[entry.second.result]);
 }
 
 bool TQEngine::addTqSample(TqRecord& record, TqSample sample) const {
     TqSampleWindow& samples = record.samples;
     const size_t window =
         std::max<size_t>(std::chrono::seconds(mTqe.TQETimeWindow) / TQSampling::kPeriod, 1);
-    if (samples.size() >= window) samples.dropOldest(samples.size() - window + 1);
-    samples.push_back(sample);
-    if (mVerbose) {
-        HUX_LOGD("addTqSample: %s, cur size trv %zu N %zu mc_ttw %u",
-                 nameIn(SAMPLE_RESULT, sample.result), samples.size(), window, mTqe.TQETimeWindow);
-        for (size_t index = 0; index < samples.size(); ++index) {
-            HUX_LOGD("TqRecord sample %zu: %s", index + 1,
-                     nameIn(SAMPLE_RESULT, samples[index].result));
-        }
-    }
+    samples.pushWithin(sample, window);
+    if (mVerbose) logSamples(samples, sample, window);
 
     if (sample.result != TqSample::INVALID || countOf(record, TqSample::INVALID) < window) {
         return true;
     }
     if (mVerbose) HUX_LOGD("addTqSample: record contains all invalid sample");
     return false;
+}
+
+void TQEngine::logSamples(const TqSampleWindow& samples, TqSample added, size_t window) const {
+    HUX_LOGD("addTqSample: %s, cur size trv %zu N %zu mc_ttw %u",
+             nameIn(SAMPLE_RESULT, added.result), samples.size(), window, mTqe.TQETimeWindow);
+    for (size_t index = 0; index < samples.size(); ++index) {
+        HUX_LOGD("TqRecord sample %zu: %s", index + 1,
+                 nameIn(SAMPLE_RESULT, samples[index].result));
+    }
 }
 
 TqRecord::Result TQEngine::computeTqRecord(const TqRecord& record) const {
@@ -191,14 +204,17 @@ TqRecord::Result TQEngine::computeTqRecord(const TqRecord& record) const {
     if (valid > 0 && valid >= mTqe.TQE_COUNT_THRESH) {
         result = badFraction > mTqe.TQ_THRESH ? TqRecord::BAD : TqRecord::GOOD;
     }
-    if (mVerbose) {
-        HUX_LOGD(
-            "computeTqRecord: %s nBadSamples %d nGoodSamples %d nValidSamples %d countThresh %u "
-            "badSampleFrac %f badSampleFracThresh %f",
-            SOCKET_RESULT[result], bad, valid - bad, valid, mTqe.TQE_COUNT_THRESH, badFraction,
-            mTqe.TQ_THRESH);
-    }
+    if (mVerbose) logRecord(result, bad, valid, badFraction);
     return result;
+}
+
+void TQEngine::logRecord(TqRecord::Result result, uint32_t bad, uint32_t valid,
+                         float badFraction) const {
+    HUX_LOGD(
+        "computeTqRecord: %s nBadSamples %d nGoodSamples %d nValidSamples %d countThresh %u "
+        "badSampleFrac %f badSampleFracThresh %f",
+        SOCKET_RESULT[result], bad, valid - bad, valid, mTqe.TQE_COUNT_THRESH, badFraction,
+        mTqe.TQ_THRESH);
 }
 
 void TQEngine::computeWlanTput() {

@@ -78,6 +78,21 @@ private:
     // Counts the sockets of this poll and forgets those that have gone.
     Tally closePoll();
 
+    // The steps of a socket's update that most polls never take: finding a record that is not
+    // where the last poll had it, dropping one, and the verbose lines. The update is compiled into
+    // onTqSockDataAvailable, and these stay out of it.
+    [[gnu::cold, gnu::noinline]] TqRecordTable::Entry* lookUpRecord(
+        const BrelVeshSockAddrUnion& source, const BrelVeshSockAddrUnion& destination,
+        TqSample sample);
+    [[gnu::cold, gnu::noinline]] void dropRecord(TqRecordTable::Entry& entry, uint8_t state);
+    [[gnu::cold, gnu::noinline]] void logSample(const tcp_info& info, TqSample sample,
+                                                uint32_t gapMillis) const;
+    [[gnu::cold, gnu::noinline]] void logSamples(const TqSampleWindow& samples, TqSample added,
+                                                 size_t window) const;
+    [[gnu::cold, gnu::noinline]] void logRecord(TqRecord::Result result, uint32_t bad,
+                                                uint32_t valid, float badFraction) const;
+    [[gnu::cold, gnu::noinline]] void logUpdate(const TqRecordTable::Entry& entry) const;
+
     const VerdictCallback mTqeUpdate;
     void* const mTqeUpdateContext;
     const ConnectTestFailedCallback mConnectTestFailed;

@@ -16,14 +16,6 @@ TqRecordTable::Entry& TqRecordTable::findOrAdd(const SocketIdentifier& socket) {
     return found(*position);
 }
 
-TqRecordTable::Entry* TqRecordTable::findExpected(const BrelVeshSockAddrUnion& source,
-                                                  const BrelVeshSockAddrUnion& destination) {
-    Entry* const expected = guess();
-    if (!expected || !expected->first.isOf(source, destination)) return nullptr;
-    takeGuess();
-    return &found(*expected);
-}
-
 TqRecordTable::Entry* TqRecordTable::predicted(const SocketIdentifier& socket) {
     Entry* const expected = guess();
     if (!expected || !(expected->first == socket)) return nullptr;
@@ -31,32 +23,9 @@ TqRecordTable::Entry* TqRecordTable::predicted(const SocketIdentifier& socket) {
     return expected;
 }
 
-void TqRecordTable::takeGuess() {
-    // The kernel's dump has pushed the records out of the caches since the last poll.
-    if (++mNext < mLastOrder.size()) __builtin_prefetch(mLastOrder[mNext]);
-}
-
 void TqRecordTable::followFound(Entry& entry) {
     const uint32_t at = entry.second.listedAt;
     if (at >= mNext && at < mLastOrder.size() && mLastOrder[at] == &entry) mNext = at + 1;
-}
-
-TqRecordTable::Entry& TqRecordTable::found(Entry& entry) {
-    if (isPolled(entry.second)) mCountedExactly = false;
-    return entry;
-}
-
-void TqRecordTable::markPolled(Entry& entry) {
-    TqRecord& record = entry.second;
-    if (isPolled(record)) return;
-    record.polledIn = mPoll;
-    ++mPolledCount;
-    if (record.result != TqRecord::INCONCLUSIVE) {
-        ++(record.result == TqRecord::BAD ? mTally.badSockets : mTally.goodSockets);
-        mTally.validSamples += record.samples.size() - record.samples.count(TqSample::INVALID);
-    }
-    record.listedAt = mOrderKept ? mOrder.size() : kUnlisted;
-    if (mOrderKept) mOrder.push_back(&entry);
 }
 
 void TqRecordTable::forget(Entry& entry) {

@@ -93,3 +93,36 @@ private:
     uint32_t mPolledCount = 0;
     bool mCountedExactly = true;
 };
+
+// A poll finds and counts the record of each of its sockets, so these steps are inline.
+
+inline TqRecordTable::Entry* TqRecordTable::findExpected(const BrelVeshSockAddrUnion& source,
+                                                         const BrelVeshSockAddrUnion& destination) {
+    Entry* const expected = guess();
+    if (!expected || !expected->first.isOf(source, destination)) return nullptr;
+    takeGuess();
+    return &found(*expected);
+}
+
+inline void TqRecordTable::takeGuess() {
+    // The kernel's dump has pushed the records out of the caches since the last poll.
+    if (++mNext < mLastOrder.size()) __builtin_prefetch(mLastOrder[mNext]);
+}
+
+inline TqRecordTable::Entry& TqRecordTable::found(Entry& entry) {
+    if (isPolled(entry.second)) mCountedExactly = false;
+    return entry;
+}
+
+inline void TqRecordTable::markPolled(Entry& entry) {
+    TqRecord& record = entry.second;
+    if (isPolled(record)) return;
+    record.polledIn = mPoll;
+    ++mPolledCount;
+    if (record.result != TqRecord::INCONCLUSIVE) {
+        ++(record.result == TqRecord::BAD ? mTally.badSockets : mTally.goodSockets);
+        mTally.validSamples += record.samples.size() - record.samples.count(TqSample::INVALID);
+    }
+    record.listedAt = mOrderKept ? mOrder.size() : kUnlisted;
+    if (mOrderKept) mOrder.push_back(&entry);
+}

@@ -19,6 +19,11 @@ TqSampleWindow& TqSampleWindow::operator=(const TqSampleWindow& other) {
     return *this;
 }
 
+void TqSampleWindow::grow() {
+    const uint32_t capacity = mCapacity * 2;
+    moveTo(std::make_unique<uint8_t[]>(capacity), capacity, *this);
+}
+
 void TqSampleWindow::moveTo(std::unique_ptr<uint8_t[]> ring, uint32_t capacity,
                             const TqSampleWindow& from) {
     // `from` may be this window, whose slots stay readable until the new ring takes their place.
@@ -36,22 +41,4 @@ void TqSampleWindow::moveTo(std::unique_ptr<uint8_t[]> ring, uint32_t capacity,
     }
     mCapacity = capacity;
     mFirst = 0;
-}
-
-void TqSampleWindow::push_back(TqSample sample) {
-    if (mSize == mCapacity) {
-        const uint32_t capacity = mCapacity * 2;
-        moveTo(std::make_unique<uint8_t[]>(capacity), capacity, *this);
-    }
-    const uint8_t slot = slotOf(sample.result);
-    data()[slotAt(mSize++)] = slot;
-    ++mCounts[slot];
-}
-
-void TqSampleWindow::dropOldest(size_t count) {
-    const size_t dropped = std::min<size_t>(count, mSize);
-    const uint8_t* samples = data();
-    for (size_t index = 0; index < dropped; ++index) --mCounts[samples[slotAt(index)]];
-    mFirst = slotAt(dropped);
-    mSize -= static_cast<uint32_t>(dropped);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     void push_back(TqSample sample);
     // Drops the `count` oldest, or all of them when there are no more.
     void dropOldest(size_t count);
+    // Adds a sample to a window of `limit` samples at most, dropping the oldest first as needed.
+    void pushWithin(TqSample sample, size_t limit);
 
 private:
     // A power of two, as every capacity is.
@@ -53,6 +56,8 @@ private:
     uint8_t* data() { return mHeap ? mHeap.get() : mInline.data(); }
     // Where the sample of this age lies, the oldest being 0.
     size_t slotAt(size_t index) const { return (mFirst + index) & (mCapacity - 1); }
+    // Doubles the capacity, for one more sample than a full window holds.
+    void grow();
     // Holds the samples in a ring of `capacity` slots, the oldest in the first.
     void moveTo(std::unique_ptr<uint8_t[]> ring, uint32_t capacity, const TqSampleWindow& from);
 
@@ -63,3 +68,36 @@ private:
     std::array<uint8_t, kInline> mInline{};
     std::unique_ptr<uint8_t[]> mHeap;  // once a window outgrows mInline
 };
+
+// A poll adds a sample to the record of each of its sockets, so these steps are inline.
+
+inline void TqSampleWindow::push_back(TqSample sample) {
+    if (mSize == mCapacity) grow();
+    const uint8_t slot = slotOf(sample.result);
+    data()[slotAt(mSize++)] = slot;
+    ++mCounts[slot];
+}
+
+inline void TqSampleWindow::pushWithin(TqSample sample, size_t limit) {
+    if (mSize != limit || limit == 0) {
+        if (mSize >= limit) dropOldest(mSize - limit + 1);
+        push_back(sample);
+        return;
+    }
+    // A full window, as after every poll but the first few: the sample takes the oldest's place in
+    // the counts, and the slot after the newest, which is the oldest's own once the ring is full.
+    uint8_t* const samples = data();
+    const uint8_t slot = slotOf(sample.result);
+    --mCounts[samples[mFirst]];
+    samples[slotAt(mSize)] = slot;
+    ++mCounts[slot];
+    mFirst = slotAt(1);
+}
+
+inline void TqSampleWindow::dropOldest(size_t count) {
+    const size_t dropped = std::min<size_t>(count, mSize);
+    const uint8_t* samples = data();
+    for (size_t index = 0; index < dropped; ++index) --mCounts[samples[slotAt(index)]];
+    mFirst = slotAt(dropped);
+    mSize -= static_cast<uint32_t>(dropped);
+}

@@ -422,6 +422,7 @@ TEST_F(Transport, AWindowKeepsTheLatestSamplesInOrderWithTheirCounts) {
         }
     };
     add(20, 47);   // round the ring inside the record several times
+    add(32, 40);   // a window as long as its ring, whose every sample takes its oldest's slot
     add(60, 10);   // grow out of a ring that has wrapped
     add(60, 40);   // round the larger ring
     add(20, 3);    // shrink across its end
