@@ -20,6 +20,18 @@ int openSocket(int protocol, unsigned groups) {
     return -1;
 }
 
+// Without groups a socket takes no broadcasts, and once connected to the kernel the kernel queues
+// nobody else's datagrams on it: all that it reads is the kernel's.
+int openRequestSocket(int protocol) {
+    const int fd = openSocket(protocol, 0);
+    const sockaddr_nl kernel{.nl_family = AF_NETLINK};
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) == 0) {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
 // Hands the messages for one sequence number to a handler.
 struct Reader {
     uint32_t sequence;
@@ -44,14 +56,17 @@ struct Reader {
     }
 
     // The kernel queues each piece of a dump while the one before is read, so there is never a
-    // reason to wait.
-    void drain(int fd) const {
+    // reason to wait. Only a socket that is not connected to the kernel is asked for the sender
+    // of each datagram, which costs a copy out of the kernel for every one.
+    void drain(int fd, bool connected) const {
         alignas(nlmsghdr) uint8_t buffer[kLargestDatagram];
         for (;;) {
-            sockaddr_nl sender{};
+            sockaddr_nl sender{};  // the kernel, unless the datagram names another
             socklen_t senderLength = sizeof sender;
-            const ssize_t length = recvfrom(fd, buffer, sizeof buffer, 0,
-                                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
+            const ssize_t length =
+                connected ? recv(fd, buffer, sizeof buffer, 0)
+                          : recvfrom(fd, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr*>(&sender), &senderLength);
             if (length < 0 && (errno == EINTR || errno == ENOBUFS)) continue;
             if (length < 0) return;
             const bool fromKernel = sender.nl_pid == 0;
@@ -66,7 +81,7 @@ BrelNetlinkSocket::BrelNetlinkSocket(int protocol, unsigned groups, bool /*verbo
     : mProtocol(protocol) {
     if (standin::Host::current().netlink) return;
     fd = openSocket(protocol, groups);
-    mRequestFd = openSocket(protocol, 0);
+    mRequestFd = openRequestSocket(protocol);
 }
 
 BrelNetlinkSocket::~BrelNetlinkSocket() {
@@ -84,7 +99,7 @@ uint32_t BrelNetlinkSocket::NetlinkSend(iovec& request) {
         return header.nlmsg_seq;
     }
     // There may have been no descriptor to spare earlier.
-    if (mRequestFd < 0) mRequestFd = openSocket(mProtocol, 0);
+    if (mRequestFd < 0) mRequestFd = openRequestSocket(mProtocol);
     TEMP_FAILURE_RETRY(send(mRequestFd, request.iov_base, request.iov_len, 0));
     return header.nlmsg_seq;
 }
@@ -94,7 +109,9 @@ void BrelNetlinkSocket::NetlinkRecv(uint32_t sequence, Handler handler, void* co
     if (standin::Host::current().netlink) {
         standin::Bytes replies = std::exchange(mSimulatedReplies, {});
         reader.deliver(replies);
+    } else if (sequence == kPending) {
+        reader.drain(fd, false);
     } else {
-        reader.drain(sequence == kPending ? fd : mRequestFd);
+        reader.drain(mRequestFd, true);
     }
 }
