@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 
 #include <fstream>
+#include <set>
 
 #include "base/BrelByteCounter.h"
 #include "base/Netlink.h"
@@ -27,6 +29,14 @@ protected:
         };
         socket.NetlinkRecv(BrelNetlinkSocket::kPending, note, &types);
         return std::ranges::count(types, type);
+    }
+
+    static std::set<int> openDescriptors() {
+        std::set<int> open;
+        for (int fd = 0; fd < 1024; ++fd) {
+            if (fcntl(fd, F_GETFD) != -1) open.insert(fd);
+        }
+        return open;
     }
 
     static std::optional<uint32_t> countOn(BrelNetlinkSocket& socket, const char* name) {
@@ -86,6 +96,28 @@ TEST_F(Kernel, ANetlinkMessageFromAnotherProcessIsDropped) {
               0);
 
     EXPECT_EQ(pendingOfType(victim, RTM_NEWADDR), 0);
+}
+
+TEST_F(Kernel, NoOtherProcessCanWriteToTheSocketThatRepliesComeOn) {
+    const std::set<int> before = openDescriptors();
+    BrelNetlinkSocket requester(NETLINK_ROUTE, 0, false);
+    std::vector<int> opened;
+    std::ranges::set_difference(openDescriptors(), before, std::back_inserter(opened));
+    std::erase(opened, requester.fd);
+    ASSERT_EQ(opened.size(), 1U);
+    sockaddr_nl address{};
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(opened.front(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const UniqueFd forger(socket(AF_NETLINK, SOCK_RAW, NETLINK_ROUTE));
+    const nlmsghdr forged{.nlmsg_len = sizeof forged, .nlmsg_type = NLMSG_DONE};
+
+    const ssize_t sent = sendto(forger.get(), &forged, sizeof forged, 0,
+                                reinterpret_cast<sockaddr*>(&address), length);
+    const int error = errno;
+
+    EXPECT_EQ(sent, -1);
+    EXPECT_EQ(error, ECONNREFUSED);
+    EXPECT_TRUE(countOn(requester, "wlan0"));
 }
 
 TEST_F(Kernel, AnInterfacesAddressAndMaskAreRead) {
