@@ -32,8 +32,9 @@ protected:
     }
 
     static std::set<int> openDescriptors() {
+        constexpr int kFarMoreThanATestOpens = 1024;
         std::set<int> open;
-        for (int fd = 0; fd < 1024; ++fd) {
+        for (int fd = 0; fd < kFarMoreThanATestOpens; ++fd) {
             if (fcntl(fd, F_GETFD) != -1) open.insert(fd);
         }
         return open;
