@@ -1,6 +1,5 @@
 #include "transport/TqSampleWindow.h"
 
-#include <algorithm>
 #include <bit>
 
 TqSampleWindow::TqSampleWindow(const TqSampleWindow& other) {
